@@ -1,0 +1,78 @@
+#include "app/program_main.h"
+
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "app/command_line.h"
+#include "app/program_state.h"
+#include "app/run_sequence.h"
+#include "platform/output_files.h"
+#include "platform/screen_image.h"
+#include "platform/sim_host.h"
+
+namespace cantorivelle {
+namespace {
+
+constexpr int kFailureStatus = 1;
+
+// The run's output files, opened before it starts so that a bad path fails
+// at once, and completed when it has ended.
+struct RunOutputs {
+  std::unique_ptr<WavWriter> wav;
+  std::unique_ptr<PendingFile> screenshot;
+  std::string fontPath;
+
+  explicit RunOutputs(const RunOptions& options) : fontPath(options.fontPath) {
+    if (!options.wavPath.empty()) wav = std::make_unique<WavWriter>(options.wavPath, BandLimitedSynth::kDefaultRateHz);
+    if (!options.screenshotPath.empty()) screenshot = std::make_unique<PendingFile>(options.screenshotPath);
+  }
+
+  void complete(const DisplayServices& io) {
+    if (wav) wav->commit();
+    if (screenshot && io.finalScreen()) {
+      const ScreenSnapshot& screen = *io.finalScreen();
+      std::optional<ConsoleFont> font;
+      if (screen.mode == DisplayMode::text) font = ConsoleFont::load(fontPath);
+      const ScreenImage image = renderScreen(screen, font ? &*font : nullptr);
+      writePng(*screenshot, image.width, image.height, image.pixels.data());
+    }
+  }
+};
+
+int runHeadless(const RunOptions& options) {
+  std::ios::sync_with_stdio(false);
+  RunOutputs outputs(options);
+  SimHost host(&std::cin);
+  if (outputs.wav) {
+    host.onSamples([&](const std::int16_t* samples, std::size_t count) { outputs.wav->write(samples, count); });
+  }
+  DisplayServices io(host);
+  ProgramState state;
+  int status = 0;
+  try {
+    runProgram(state, io);
+  } catch (const ProgramExit& exit) {
+    status = exit.status;
+  }
+  host.flushSamples();
+  outputs.complete(io);
+  return status;
+}
+
+}  // namespace
+
+int programMain(int argc, const char* const* argv) {
+  const ParsedCommandLine parsed = parseCommandLine(argc, argv);
+  if (!parsed.options) return parsed.exitStatus;
+  try {
+    if (parsed.options->headless) return runHeadless(*parsed.options);
+    std::cerr << "cantorivelle: this build has no window; run it with --headless\n";
+    return kFailureStatus;
+  } catch (const std::exception& error) {
+    std::cerr << "cantorivelle: " << error.what() << '\n';
+    return kFailureStatus;
+  }
+}
+
+}  // namespace cantorivelle

@@ -1,0 +1,10 @@
+#pragma once
+#include "app/program_state.h"
+#include "platform/display_services.h"
+
+namespace cantorivelle {
+
+// The whole run, phase after phase; it ends through endProgram.
+[[noreturn]] void runProgram(ProgramState& state, DisplayServices& io);
+
+}  // namespace cantorivelle

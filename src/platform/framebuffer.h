@@ -1,0 +1,41 @@
+#pragma once
+// The 640 x 480, 16-colour graphics display as indexed pixels. Drawing takes
+// whole pixel coordinates and clips everything to the screen.
+#include <array>
+#include <cstdint>
+
+namespace cantorivelle {
+
+class Framebuffer {
+ public:
+  static constexpr int kWidth = 640;
+  static constexpr int kHeight = 480;
+  static constexpr int kDefaultDrawingColour = 15;
+
+  Framebuffer() { clear(); }
+
+  // Fills the screen with colour 0 and sets the drawing colour to 15.
+  void clear();
+  // Both end points included, any slope.
+  void drawLine(int x1, int y1, int x2, int y2, std::uint8_t colour);
+  // The four edges, corners included.
+  void drawBox(int x1, int y1, int x2, int y2, std::uint8_t colour);
+  // Every pixel between the corners, bounds included.
+  void fillBox(int x1, int y1, int x2, int y2, std::uint8_t colour);
+
+  std::uint8_t pixel(int x, int y) const { return pixels_[y * kWidth + x]; }
+  const std::array<std::uint8_t, kWidth * kHeight>& pixels() const { return pixels_; }
+  std::uint8_t drawingColour() const { return drawingColour_; }
+  std::uint64_t revision() const { return revision_; }
+
+ private:
+  void plot(int x, int y, std::uint8_t colour) {
+    if (x >= 0 && x < kWidth && y >= 0 && y < kHeight) pixels_[y * kWidth + x] = colour;
+  }
+
+  std::array<std::uint8_t, kWidth * kHeight> pixels_;
+  std::uint8_t drawingColour_ = kDefaultDrawingColour;
+  std::uint64_t revision_ = 0;
+};
+
+}  // namespace cantorivelle

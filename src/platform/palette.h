@@ -1,0 +1,29 @@
+#pragma once
+// The standard 16-colour palette of the VGA, as 6-bit DAC levels, and the
+// 8-bit values a modern display shows for them (level x 255 / 63).
+#include <array>
+#include <cstdint>
+
+namespace cantorivelle {
+
+struct Rgb {
+  std::uint8_t red, green, blue;
+  bool operator==(const Rgb&) const = default;
+};
+
+inline constexpr std::array<Rgb, 16> kDacLevels = {{
+    {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
+    {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+    {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63},
+}};
+
+constexpr std::uint8_t dacLevelTo8Bit(std::uint8_t level) {
+  return static_cast<std::uint8_t>(level * 255 / 63);
+}
+
+constexpr Rgb paletteColour(int index) {
+  const Rgb& level = kDacLevels[index & 0x0F];
+  return {dacLevelTo8Bit(level.red), dacLevelTo8Bit(level.green), dacLevelTo8Bit(level.blue)};
+}
+
+}  // namespace cantorivelle

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/console_font.h"
+#include "platform/display_services.h"
+#include "platform/sim_host.h"
+#include "support.h"
+
+namespace cantorivelle {
+namespace {
+
+using testing::programPath;
+using testing::runCommand;
+
+std::size_t filesIn(const std::string& folder) {
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder), {}));
+}
+
+TEST(CommandLine, AHeadlessRunWithoutKeysEndsOnABlackGraphicsScreen) {
+  const std::string folder = testing::freshFolder("black");
+  const auto result = runCommand(programPath() + " --headless --screenshot '" + folder + "/s.png'");
+  EXPECT_EQ(result.status, 0) << result.err;
+  const ScreenImage image = testing::readPng(folder + "/s.png");
+  EXPECT_EQ(image.width, 640);
+  EXPECT_EQ(image.height, 480);
+  for (const std::uint32_t pixel : image.pixels) ASSERT_EQ(pixel, 0u);
+  EXPECT_EQ(filesIn(folder), 1u) << "no temporary file is left behind";
+}
+
+TEST(CommandLine, WrongOptionsPrintUsageAndExit2) {
+  for (const char* options : {"--bogus", "--wav", "--headless extra", "--screenshot"}) {
+    const auto result = runCommand(programPath() + " " + options);
+    EXPECT_EQ(result.status, 2) << options;
+    EXPECT_NE(result.err.find("Usage:"), std::string::npos) << options;
+  }
+  const auto help = runCommand(programPath() + " --help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--headless"), std::string::npos);
+  const auto version = runCommand(programPath() + " --version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_NE(version.out.find("cantorivelle"), std::string::npos);
+}
+
+TEST(CommandLine, AnUnwritableOutputNamesThePathAndLeavesNoFile) {
+  const std::string folder = testing::freshFolder("unwritable");
+  for (const std::string option : {"--wav", "--screenshot"}) {
+    const std::string path = folder + "/missing/out.file";
+    const auto result = runCommand(programPath() + " --headless " + option + " '" + path + "'");
+    EXPECT_EQ(result.status, 1) << option;
+    EXPECT_NE(result.err.find("cannot write " + path), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("No such file or directory"), std::string::npos) << result.err;
+    const auto intoFolder = runCommand(programPath() + " --headless " + option + " '" + folder + "'");
+    EXPECT_EQ(intoFolder.status, 1);
+    EXPECT_NE(intoFolder.err.find("is a folder"), std::string::npos) << intoFolder.err;
+  }
+  EXPECT_EQ(filesIn(folder), 0u);
+}
+
+TEST(ConsoleFontLoading, AMissingOrBrokenFontSaysWhichPackageProvidesIt) {
+  const std::string folder = testing::freshFolder("fonts");
+  std::ofstream(folder + "/broken.psf") << "not a font";
+  for (const std::string& path : {folder + "/absent.psf.gz", folder + "/broken.psf"}) {
+    try {
+      ConsoleFont::load(path);
+      ADD_FAILURE() << path << " was accepted";
+    } catch (const std::runtime_error& error) {
+      EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
+      EXPECT_NE(std::string(error.what()).find("console-setup-linux"), std::string::npos) << error.what();
+    }
+  }
+  // A headless run that never draws text needs no font.
+  const auto result = runCommand(programPath() + " --headless --font '" + folder + "/absent.psf.gz'");
+  EXPECT_EQ(result.status, 0) << result.err;
+}
+
+TEST(IllegalFunctionCall, OutOfRangeArgumentsReportError5OnScreenAndStandardError) {
+  struct Case {
+    const char* what;
+    void (*call)(DisplayServices&);
+  };
+  const Case cases[] = {
+      {"setTextColour", [](DisplayServices& io) { io.setTextColour(32); }},
+      {"drawLine", [](DisplayServices& io) { io.drawLine(0, 0, 40000, 0); }},
+      {"fillBox", [](DisplayServices& io) { io.fillBox(0, 0, 10, 10, 16); }},
+      {"drawBox", [](DisplayServices& io) { io.drawBox(0, NAN, 10, 10); }},
+      {"playTone", [](DisplayServices& io) { io.playTone(20, 3); }},
+  };
+  for (const Case& c : cases) {
+    SimHost host;
+    DisplayServices io(host);
+    io.enterGraphicsMode();
+    ::testing::internal::CaptureStderr();
+    int status = -1;
+    try {
+      c.call(io);
+    } catch (const ProgramExit& exit) {
+      status = exit.status;
+    }
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 5) << c.what;
+    EXPECT_NE(err.find("Appel de fonction interdit"), std::string::npos) << err;
+    EXPECT_NE(err.find(c.what), std::string::npos) << err;
+    ASSERT_TRUE(io.finalScreen().has_value());
+    const ScreenSnapshot& screen = *io.finalScreen();
+    EXPECT_EQ(screen.mode, DisplayMode::text);
+    auto row = [&](int r) {
+      std::string text;
+      for (int column = 0; column < 80; ++column) text += char(screen.text[r * 80 + column].character);
+      return text.substr(0, text.find_last_not_of(' ') + 1);
+    };
+    EXPECT_EQ(row(0), "Appel de fonction interdit");
+    EXPECT_EQ(row(1).substr(0, 5 + std::string(c.what).size()), std::string("dans ") + c.what);
+    EXPECT_EQ(row(3), "Appuyez sur une touche pour retourner au syst\x8Ame");
+  }
+}
+
+}  // namespace
+}  // namespace cantorivelle

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include "platform/display_services.h"
+#include "platform/framebuffer.h"
+#include "platform/sim_host.h"
+
+namespace cantorivelle {
+namespace {
+
+int countColour(const Framebuffer& fb, std::uint8_t colour) {
+  int count = 0;
+  for (const std::uint8_t pixel : fb.pixels()) count += pixel == colour;
+  return count;
+}
+
+TEST(Framebuffer, FilledBoxCoversBoundsIncluded) {
+  Framebuffer fb;
+  fb.fillBox(15, 40, 25, 50, 15);
+  EXPECT_EQ(countColour(fb, 15), 11 * 11);
+  EXPECT_EQ(fb.pixel(15, 40), 15);
+  EXPECT_EQ(fb.pixel(25, 50), 15);
+  EXPECT_EQ(fb.pixel(26, 50), 0);
+  EXPECT_EQ(fb.pixel(14, 40), 0);
+}
+
+TEST(Framebuffer, BoxOutlineHasItsFourEdgesOnly) {
+  Framebuffer fb;
+  fb.drawBox(25, 50, 15, 40, 15);  // corners in either order
+  EXPECT_EQ(countColour(fb, 15), 40);
+  EXPECT_EQ(fb.pixel(15, 40), 15);
+  EXPECT_EQ(fb.pixel(25, 45), 15);
+  EXPECT_EQ(fb.pixel(20, 45), 0);
+}
+
+TEST(Framebuffer, LinesIncludeBothEndsAndClipToTheScreen) {
+  Framebuffer fb;
+  fb.drawLine(0, 50, 680, 50, 2);
+  EXPECT_EQ(countColour(fb, 2), 640);
+  EXPECT_EQ(fb.pixel(639, 50), 2);
+
+  Framebuffer diagonal;
+  diagonal.drawLine(10, 10, 20, 15, 4);
+  EXPECT_EQ(diagonal.pixel(10, 10), 4);
+  EXPECT_EQ(diagonal.pixel(20, 15), 4);
+  EXPECT_EQ(countColour(diagonal, 4), 11);
+
+  Framebuffer offScreen;
+  offScreen.drawLine(-30000, -5, 30000, 600, 7);  // crosses the screen from outside
+  offScreen.fillBox(700, 10, 900, 20, 7);
+  offScreen.drawLine(-10, -10, -10, 500, 7);
+  EXPECT_GT(countColour(offScreen, 7), 0);
+  EXPECT_LT(countColour(offScreen, 7), 700);
+
+  Framebuffer vertical;
+  vertical.drawLine(610, 50, 610, 30, 15);
+  EXPECT_EQ(countColour(vertical, 15), 21);
+}
+
+TEST(Framebuffer, ClearingBlacksTheScreenAndResetsTheDrawingColour) {
+  Framebuffer fb;
+  fb.fillBox(0, 0, 639, 479, 9);
+  fb.clear();
+  EXPECT_EQ(countColour(fb, 0), 640 * 480);
+  EXPECT_EQ(fb.drawingColour(), 15);
+}
+
+TEST(DisplayServicesDrawing, CoordinatesRoundHalfToEven) {
+  SimHost host;
+  DisplayServices io(host);
+  io.enterGraphicsMode();
+  struct Case {
+    float at;
+    int pixel;
+  };
+  for (const Case& c : {Case{0.5f, 0}, Case{1.5f, 2}, Case{2.5f, 2}, Case{3.5f, 4}, Case{2.4999f, 2},
+                        Case{2.5001f, 3}, Case{-0.5f, 0}, Case{-1.5f, -2}}) {
+    io.clearScreen();
+    io.fillBox(c.at, 100, c.at, 100);
+    const int expected = c.pixel;
+    for (int x = 0; x < 10; ++x) {
+      EXPECT_EQ(io.graphics().pixel(x, 100), x == expected ? 15 : 0) << "x = " << c.at << " at pixel " << x;
+    }
+  }
+}
+
+TEST(DisplayServicesDrawing, OmittedColourIsTheDrawingColour) {
+  SimHost host;
+  DisplayServices io(host);
+  io.enterGraphicsMode();
+  io.drawLine(5, 5, 5, 9);
+  io.drawLine(6, 5, 6, 9, 2);
+  EXPECT_EQ(io.graphics().pixel(5, 7), 15);
+  EXPECT_EQ(io.graphics().pixel(6, 7), 2);
+}
+
+}  // namespace
+}  // namespace cantorivelle

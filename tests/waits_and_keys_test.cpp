@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "platform/display_services.h"
+#include "platform/keyboard.h"
+#include "platform/pc_timer.h"
+#include "platform/sim_host.h"
+
+namespace cantorivelle {
+namespace {
+
+TEST(Clock, TimedWaitsCountTicksAsThePcDid) {
+  struct Case {
+    std::uint32_t seconds;
+    std::uint64_t ticks;
+  };
+  for (const Case& c : {Case{0, 0}, Case{1, 18}, Case{2, 36}, Case{3, 55}, Case{4, 73}, Case{5, 91},
+                        Case{8, 146}, Case{10, 182}}) {
+    EXPECT_EQ(waitTicksForSeconds(c.seconds), c.ticks) << c.seconds << " s";
+  }
+  // The first tick can come at any moment, so the wait ends on a tick boundary.
+  EXPECT_EQ(waitDeadline(0, 91), 91 * kCyclesPerTick);
+  EXPECT_EQ(waitDeadline(kCyclesPerTick - 1, 2), 2 * kCyclesPerTick);
+}
+
+TEST(TimedWait, RunsItsFullCountWithoutAKey) {
+  SimHost host;
+  DisplayServices io(host);
+  io.waitSecondsOrKey(5);
+  EXPECT_EQ(host.now(), 91 * kCyclesPerTick);
+  io.waitSecondsOrKey(2);
+  EXPECT_EQ(tickAt(host.now()), 91u + 36u);
+}
+
+TEST(TimedWait, AKeyPressedDuringItEndsItAndStaysBuffered) {
+  SimHost host;
+  DisplayServices io(host);
+  const Cycles pressAt = 10 * kCyclesPerTick + 123;
+  host.schedulePress(pressAt, "x");
+  io.waitSecondsOrKey(5);
+  EXPECT_EQ(host.now(), pressAt);
+  EXPECT_EQ(io.readKey(), "x");
+}
+
+TEST(TimedWait, AKeyTypedBeforeItDoesNotShortenIt) {
+  SimHost host;
+  DisplayServices io(host);
+  host.schedulePress(0, "a");
+  io.waitSecondsOrKey(2);
+  EXPECT_EQ(host.now(), 36 * kCyclesPerTick);
+  EXPECT_EQ(io.readKey(), "a");
+}
+
+TEST(TimedWait, ShiftAloneEndsItButReadsAsNothing) {
+  SimHost host;
+  DisplayServices io(host);
+  host.schedulePress(5 * kCyclesPerTick, "");  // a modifier on its own
+  host.schedulePress(50 * kCyclesPerTick, "q");
+  io.waitSecondsOrKey(5);
+  EXPECT_EQ(host.now(), 5 * kCyclesPerTick);
+  EXPECT_EQ(io.readKey(), "q") << "the modifier added no entry; the next read waits for q";
+}
+
+TEST(TimedWait, ZeroSecondsWaitsForAKeyWithoutLimit) {
+  SimHost host;
+  DisplayServices io(host);
+  host.schedulePress(10000 * kCyclesPerTick, "k");
+  io.waitSecondsOrKey(0);
+  EXPECT_EQ(host.now(), 10000 * kCyclesPerTick);
+}
+
+TEST(KeyboardBuffer, KeepsTextsInOrderAndCountsEveryPress) {
+  KeyboardBuffer keyboard;
+  keyboard.press("8");
+  keyboard.press("");
+  keyboard.press(KeyboardBuffer::extendedKey(72));
+  EXPECT_EQ(keyboard.pressCount(), 3u);
+  EXPECT_EQ(keyboard.take(), "8");
+  EXPECT_EQ(keyboard.take(), std::string("\0H", 2));
+  EXPECT_EQ(keyboard.take(), "");
+  EXPECT_TRUE(keyboard.empty());
+}
+
+TEST(ReadKey, RedirectedInputGivesOneByteAReadAndItsEndEndsTheProgram) {
+  std::istringstream input(std::string("2\0q", 3));
+  SimHost host(&input);
+  DisplayServices io(host);
+  EXPECT_EQ(io.readKey(), "2");
+  EXPECT_EQ(io.readKey(), std::string(1, '\0'));
+  EXPECT_EQ(io.readKey(), "q");
+  try {
+    io.readKey();
+    FAIL() << "the end of input must end the program";
+  } catch (const ProgramExit& exit) {
+    EXPECT_EQ(exit.status, 0);
+  }
+  EXPECT_EQ(io.mode(), DisplayMode::text);
+}
+
+TEST(ReadKey, RedirectedBytesDoNotEndATimedWait) {
+  std::istringstream input("xyz");
+  SimHost host(&input);
+  DisplayServices io(host);
+  io.waitSecondsOrKey(5);
+  EXPECT_EQ(tickAt(host.now()), 91u);
+}
+
+}  // namespace
+}  // namespace cantorivelle
