@@ -9,6 +9,7 @@
 #include "app/run_sequence.h"
 #include "platform/output_files.h"
 #include "platform/screen_image.h"
+#include "platform/sdl_host.h"
 #include "platform/sim_host.h"
 
 namespace cantorivelle {
@@ -60,6 +61,37 @@ int runHeadless(const RunOptions& options) {
   return status;
 }
 
+int runInWindow(const RunOptions& options) {
+  const ConsoleFont font = ConsoleFont::load(options.fontPath);
+  RunOutputs outputs(options);
+  std::unique_ptr<SdlHost> host;
+  try {
+    host = std::make_unique<SdlHost>(font);
+  } catch (const NoDisplayError& error) {
+    // The PC's report for a machine without its display, and what to do instead.
+    std::cerr << "Appel de fonction interdit\n"
+              << "dans enterGraphicsMode: aucun affichage (" << error.what() << ")\n"
+              << "cantorivelle: no display to open a window on; --headless runs without one\n";
+    return kIllegalFunctionCallStatus;
+  }
+  if (outputs.wav) {
+    host->onSamples([&](const std::int16_t* samples, std::size_t count) { outputs.wav->write(samples, count); });
+  }
+  DisplayServices io(*host);
+  host->attach(io);
+  ProgramState state;
+  int status = 0;
+  try {
+    runProgram(state, io);
+  } catch (const ProgramExit& exit) {
+    status = exit.status;
+  }
+  host->closeAudio();
+  host.reset();
+  outputs.complete(io);
+  return status;
+}
+
 }  // namespace
 
 int programMain(int argc, const char* const* argv) {
@@ -67,8 +99,7 @@ int programMain(int argc, const char* const* argv) {
   if (!parsed.options) return parsed.exitStatus;
   try {
     if (parsed.options->headless) return runHeadless(*parsed.options);
-    std::cerr << "cantorivelle: this build has no window; run it with --headless\n";
-    return kFailureStatus;
+    return runInWindow(*parsed.options);
   } catch (const std::exception& error) {
     std::cerr << "cantorivelle: " << error.what() << '\n';
     return kFailureStatus;

@@ -52,6 +52,7 @@ void DisplayServices::waitSecondsOrKey(int seconds) {
   const Cycles deadline =
       seconds == 0 ? kNever : waitDeadline(host_.now(), waitTicksForSeconds(static_cast<std::uint32_t>(seconds)));
   host_.waitForKeyPress(deadline);
+  if (host_.quitRequested()) endProgram();
 }
 
 void DisplayServices::enterGraphicsMode() {
@@ -106,7 +107,7 @@ void DisplayServices::fillBox(float x1, float y1, float x2, float y2, int colour
 
 std::string DisplayServices::readKey() {
   std::optional<std::string> key = host_.readKey();
-  if (!key) endProgram();  // the end of redirected input ends the program
+  if (!key || host_.quitRequested()) endProgram();  // as does the end of redirected input
   return *key;
 }
 
@@ -121,6 +122,7 @@ void DisplayServices::playTone(int frequencyHz, float lengthTicks) {
     return;
   }
   host_.playTone(ToneGenerator::toneFor(frequencyHz, lengthTicks));
+  if (host_.quitRequested()) endProgram();
 }
 
 void DisplayServices::keepFinalScreen() {

@@ -29,6 +29,9 @@ class Host {
   virtual void passTime(Cycles cycles) = 0;
   // The display's content or mode changed.
   virtual void displayChanged() = 0;
+  // The user closed the window or interrupted the program: it ends as
+  // endProgram ends it, at the next call it makes.
+  virtual bool quitRequested() { return false; }
 };
 
 }  // namespace cantorivelle

@@ -4,6 +4,10 @@ namespace cantorivelle {
 
 void KeyboardBuffer::press(const std::string& text) {
   ++pressCount_;
+  enqueue(text);
+}
+
+void KeyboardBuffer::enqueue(const std::string& text) {
   if (!text.empty() && entries_.size() < kCapacity) entries_.push_back(text);
 }
 

@@ -18,6 +18,8 @@ class KeyboardBuffer {
 
   // A press that reads as `text`; an empty text adds no entry.
   void press(const std::string& text);
+  // An entry whose press was already counted (text that a key press typed).
+  void enqueue(const std::string& text);
   // The oldest entry, removed; an empty text when there is none.
   std::string take();
   bool empty() const { return entries_.empty(); }

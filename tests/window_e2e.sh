@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# The program in a real window under Xvfb, driven by real key presses.
+# Usage: window_e2e.sh PROGRAM CASE CLOSE-WINDOW-HELPER
+set -euo pipefail
+program=$1
+case_name=$2
+close_window=$3
+work=$(mktemp -d)
+trap 'kill "${app_pid:-}" "${xvfb_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+convert=/usr/bin/convert  # another program named convert may come first on PATH
+for tool in Xvfb xdotool "$convert" /usr/bin/import; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/setup.sh --for-tests installs it)"; exit 1; }
+done
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+start_display() {
+  exec 3>"$work/display"
+  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.05; done
+  export DISPLAY=":$(head -n1 "$work/display")"
+  unset WAYLAND_DISPLAY
+  export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+}
+
+# Starts the program with the given options; its standard input is /dev/null
+# (as a desktop launcher gives it), so keys come from the window.
+start_program() {
+  "$program" "$@" </dev/null >"$work/out" 2>"$work/err" &
+  app_pid=$!
+  window=$(timeout 10 xdotool search --sync --name '^Cantorivelle$' | head -n1) || fail "no window appeared"
+}
+
+shot() { /usr/bin/import -window "$window" "$1"; }
+
+# The colours of a picture, as #RRGGBB, one per line.
+colours() { "$convert" "$1" -format %c histogram:info:- | grep -o '#[0-9A-F]\{6\}' | sort -u; }
+
+wait_exit() {  # wait_exit SECONDS: sets $status to the program's exit status, or fails
+  for _ in $(seq $(( $1 * 20 ))); do
+    if ! kill -0 "$app_pid" 2>/dev/null; then
+      wait "$app_pid" && status=0 || status=$?
+      app_pid=
+      return
+    fi
+    sleep 0.05
+  done
+  fail "the program did not end within $1 s"
+}
+
+case "$case_name" in
+  title-screen)
+    start_display
+    start_program
+    sleep 1
+    shot "$work/title.png"
+    got=$(colours "$work/title.png" | tr '\n' ' ')
+    [[ "$got" == "#000000 #00AA00 #AA0000 #FFFF55 " ]] || fail "title screen colours: $got"
+    size=$("$convert" "$work/title.png" -format '%w %h' info:)
+    [[ "$size" == "1280 960" ]] || fail "window size $size"
+    ;;
+  key-ends-first-wait)
+    start_display
+    start_program
+    sleep 0.8
+    xdotool key --window "$window" x
+    sleep 1.2  # well inside the 5 s the title would stay
+    shot "$work/second.png"
+    got=$(colours "$work/second.png" | tr '\n' ' ')
+    [[ "$got" == "#000000 #00AA00 " ]] || fail "expected the instruction screen, colours: $got"
+    ;;
+  close-button)
+    start_display
+    start_program
+    sleep 0.5
+    "$close_window" "$window"
+    wait_exit 5
+    [[ "$status" == 0 ]] || fail "exit status $status after the close button"
+    ;;
+  sigterm)
+    start_display
+    start_program
+    sleep 0.5
+    kill -TERM "$app_pid"
+    wait_exit 5
+    [[ "$status" == 0 ]] || fail "exit status $status after SIGTERM"
+    ;;
+  no-display)
+    env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$program" </dev/null >"$work/out" 2>"$work/err" \
+      && status=0 || status=$?
+    [[ "$status" == 5 ]] || fail "exit status $status without a display"
+    grep -q "Appel de fonction interdit" "$work/err" || fail "no error report: $(cat "$work/err")"
+    grep -q -- "--headless" "$work/err" || fail "no hint of --headless: $(cat "$work/err")"
+    ;;
+  *)
+    fail "unknown case $case_name"
+    ;;
+esac
+echo "PASS: $case_name"
