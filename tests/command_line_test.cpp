@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "platform/console_font.h"
 #include "platform/display_services.h"
@@ -19,14 +20,25 @@ std::size_t filesIn(const std::string& folder) {
   return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder), {}));
 }
 
-TEST(CommandLine, AHeadlessRunWithoutKeysEndsOnABlackGraphicsScreen) {
-  const std::string folder = testing::freshFolder("black");
+TEST(CommandLine, AHeadlessRunWithoutKeysEndsOnTheStavesAndNothingElse) {
+  const std::string folder = testing::freshFolder("staves");
   const auto result = runCommand(programPath() + " --headless --screenshot '" + folder + "/s.png'");
   EXPECT_EQ(result.status, 0) << result.err;
   const ScreenImage image = testing::readPng(folder + "/s.png");
-  EXPECT_EQ(image.width, 640);
-  EXPECT_EQ(image.height, 480);
-  for (const std::uint32_t pixel : image.pixels) ASSERT_EQ(pixel, 0u);
+  ASSERT_EQ(image.width, 640);
+  ASSERT_EQ(image.height, 480);
+  std::map<int, std::uint32_t> lines;  // the staff lines: green upper, yellow lower staves
+  for (int system = 0; system < 3; ++system) {
+    for (int line = 0; line < 5; ++line) {
+      lines[50 + 140 * system + 10 * line] = 0x00AA00;
+      lines[110 + 140 * system + 10 * line] = 0xFFFF55;
+    }
+  }
+  ASSERT_EQ(lines.size(), 30u);
+  for (int y = 0; y < 480; ++y) {
+    const std::uint32_t expected = lines.count(y) ? lines[y] : 0;
+    for (int x = 0; x < 640; ++x) ASSERT_EQ(image.pixels[y * 640 + x], expected) << "pixel " << x << ", " << y;
+  }
   EXPECT_EQ(filesIn(folder), 1u) << "no temporary file is left behind";
 }
 

@@ -1,6 +1,8 @@
 #include "app/run_sequence.h"
 
 #include "app/text_screens.h"
+#include "score/score_table.h"
+#include "score/staff_drawing.h"
 
 namespace cantorivelle {
 
@@ -13,6 +15,8 @@ void runProgram(ProgramState& state, DisplayServices& io) {
 
   state.noteFixed = false;
   state.duration = 1;
+  initScoreTable(state.scoreTable);
+  drawStaves(io);
 
   io.endProgram();
 }
