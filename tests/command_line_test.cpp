@@ -20,7 +20,7 @@ std::size_t filesIn(const std::string& folder) {
   return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder), {}));
 }
 
-TEST(CommandLine, AHeadlessRunWithoutKeysEndsOnTheStavesAndNothingElse) {
+TEST(CommandLine, AHeadlessRunWithoutKeysShowsTheStavesAndTheFirstNoteBoxOnly) {
   const std::string folder = testing::freshFolder("staves");
   const auto result = runCommand(programPath() + " --headless --screenshot '" + folder + "/s.png'");
   EXPECT_EQ(result.status, 0) << result.err;
@@ -36,8 +36,11 @@ TEST(CommandLine, AHeadlessRunWithoutKeysEndsOnTheStavesAndNothingElse) {
   }
   ASSERT_EQ(lines.size(), 30u);
   for (int y = 0; y < 480; ++y) {
-    const std::uint32_t expected = lines.count(y) ? lines[y] : 0;
-    for (int x = 0; x < 640; ++x) ASSERT_EQ(image.pixels[y * 640 + x], expected) << "pixel " << x << ", " << y;
+    for (int x = 0; x < 640; ++x) {
+      const bool box = x >= 15 && x <= 25 && y >= 40 && y <= 50;  // the editor's filled box
+      const std::uint32_t expected = box ? 0xFFFFFF : lines.count(y) ? lines[y] : 0;
+      ASSERT_EQ(image.pixels[y * 640 + x], expected) << "pixel " << x << ", " << y;
+    }
   }
   EXPECT_EQ(filesIn(folder), 1u) << "no temporary file is left behind";
 }
@@ -126,6 +129,28 @@ TEST(IllegalFunctionCall, OutOfRangeArgumentsReportError5OnScreenAndStandardErro
     EXPECT_EQ(row(0), "Appel de fonction interdit");
     EXPECT_EQ(row(1).substr(0, 5 + std::string(c.what).size()), std::string("dans ") + c.what);
     EXPECT_EQ(row(3), "Appuyez sur une touche pour retourner au syst\x8Ame");
+  }
+}
+
+}  // namespace
+}  // namespace cantorivelle
+
+namespace cantorivelle {
+namespace {
+
+TEST(CommandLine, AFullScoreTypedOnStandardInputFillsAllThreeSystems) {
+  const std::string folder = testing::freshFolder("full-score");
+  const auto result = testing::runCommand(testing::programPath() + " --headless --screenshot '" + folder + "/s.png'",
+                                          std::string(120, ' '));
+  EXPECT_EQ(result.status, 0) << result.err;
+  const ScreenImage image = testing::readPng(folder + "/s.png");
+  auto white = [&](int x, int y) { return image.pixels[y * 640 + x] == 0xFFFFFF; };
+  for (const int stemTop : {30, 170, 310}) {
+    for (int k = 1; k <= 40; ++k) {
+      const int x = 15 * k;
+      ASSERT_TRUE(white(x + 5, stemTop + 15)) << "box of note " << k << " under stem top " << stemTop;
+      ASSERT_TRUE(white(x + 10, stemTop + 1)) << "stem of note " << k << " under stem top " << stemTop;
+    }
   }
 }
 

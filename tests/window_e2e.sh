@@ -86,6 +86,29 @@ case "$case_name" in
     wait_exit 5
     [[ "$status" == 0 ]] || fail "exit status $status after SIGTERM"
     ;;
+  keypad-moves-the-note)
+    # Shift alone ends each of the three timed waits and types nothing.
+    start_display
+    start_program --screenshot "$work/window-final.png"
+    xdotool key --window "$window" shift; sleep 0.3
+    xdotool key --window "$window" shift; sleep 0.3
+    xdotool key --window "$window" shift; sleep 0.5
+    xset q | grep -q "Num Lock: *on" || xdotool key 77   # raw keycode of Num Lock
+    xset q | grep -q "Num Lock: *on" || fail "Num Lock would not turn on"
+    for code in 88 88 88 80 11 11; do  # keypad 2, 2, 2, keypad 8, then the digit key 2 twice
+      xdotool key "$code"; sleep 0.05
+    done
+    xdotool key 80 56  # keypad 8, then b: a hollow half note
+    sleep 0.5
+    shot "$work/window.png"
+    "$convert" "$work/window.png" -sample 50% "$work/window-640.png"
+    printf '2228228b' | "$program" --headless --screenshot "$work/expected.png" >/dev/null
+    differing=$(/usr/bin/compare -metric AE "$work/window-640.png" "$work/expected.png" null: 2>&1 || true)
+    [[ "$differing" == 0 ]] || fail "$differing pixels differ from the headless run of the same keys"
+    xdotool key q
+    wait_exit 5
+    [[ "$status" == 0 ]] || fail "exit status $status after q"
+    ;;
   no-display)
     env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$program" </dev/null >"$work/out" 2>"$work/err" \
       && status=0 || status=$?

@@ -1,6 +1,7 @@
 #include "app/run_sequence.h"
 
 #include "app/text_screens.h"
+#include "score/note_editor.h"
 #include "score/score_table.h"
 #include "score/staff_drawing.h"
 
@@ -17,6 +18,9 @@ void runProgram(ProgramState& state, DisplayServices& io) {
   state.duration = 1;
   initScoreTable(state.scoreTable);
   drawStaves(io);
+
+  const EditorOutcome outcome = runEditor(state, io);
+  (void)outcome;  // playback comes with the melody player
 
   io.endProgram();
 }

@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "app/program_state.h"
+#include "platform/display_services.h"
+#include "platform/sim_host.h"
+#include "score/note_editor.h"
+#include "score/score_table.h"
+#include "score/staff_drawing.h"
+
+namespace cantorivelle {
+namespace {
+
+// The editor on the simulated machine, fed `keys` as redirected input.
+struct EditorRun {
+  ProgramState state;
+  std::optional<EditorOutcome> outcome;  // none: the keys ran out first
+  Framebuffer screen;
+
+  explicit EditorRun(const std::string& keys) {
+    std::istringstream input(keys);
+    SimHost host(&input);
+    DisplayServices io(host);
+    io.enterGraphicsMode();
+    initScoreTable(state.scoreTable);
+    drawStaves(io);
+    try {
+      outcome = runEditor(state, io);
+      screen = io.graphics();
+    } catch (const ProgramExit&) {
+      screen = io.finalScreen()->graphics;
+    }
+  }
+  std::uint8_t at(int x, int y) const { return screen.pixel(x, y); }
+  int fixedNotes() const {
+    int count = 0;
+    for (int row = 1; row <= 120; ++row) count += state.scoreTable.frequency(row) != 0;
+    return count;
+  }
+};
+
+std::string repeat(const std::string& keys, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += keys;
+  return out;
+}
+
+TEST(NoteEditor, KeysThatCannotActChangeNothingOnTheScreen) {
+  struct Case {
+    const char* what;
+    std::string before;
+    std::string ignored;
+  };
+  const Case cases[] = {
+      {"8 at the top of the band", "", "8"},
+      {"2 at the bottom of the band", repeat("2", 22), "2"},
+      {"8 at the top, half note", "b", "8"},
+      {"c on the first position", "", "c"},
+      {"c on a half note", " b", "c"},
+      {"c on an eighth note", " c", "c"},
+      {"S and Q in upper case", "2", "SQ"},
+      {"other keys and extended keys", "2", std::string("xZ9\0H\0P\r\x1B", 10)},
+  };
+  for (const Case& c : cases) {
+    const EditorRun before(c.before);
+    const EditorRun after(c.before + c.ignored);
+    EXPECT_EQ(after.screen.pixels(), before.screen.pixels()) << c.what;
+    EXPECT_EQ(after.state.duration, before.state.duration) << c.what;
+    EXPECT_EQ(after.state.cursor.y, before.state.cursor.y) << c.what;
+  }
+}
+
+TEST(NoteEditor, TheBoxMovesInStepsWithinItsBand) {
+  EXPECT_EQ(EditorRun("22").state.cursor.y, 50);
+  EXPECT_EQ(EditorRun("228").state.cursor.y, 45);
+  EXPECT_EQ(EditorRun(repeat("2", 40)).state.cursor.y, 150);
+  EXPECT_EQ(EditorRun(repeat("2", 40) + repeat("8", 40)).state.cursor.y, 40);
+  const EditorRun hollow("b22");
+  EXPECT_EQ(hollow.state.cursor.y, 50);
+  EXPECT_EQ(hollow.at(20, 55), 0) << "a half note moves as a hollow box";
+  EXPECT_EQ(hollow.at(15, 50), 15);
+}
+
+TEST(NoteEditor, AnEighthNoteBeamsToTheNoteBeforeUntilAnotherValue) {
+  const EditorRun beamed(" c");
+  EXPECT_EQ(beamed.state.duration, 0.5f);
+  for (int x = 25; x <= 40; ++x) EXPECT_EQ(beamed.at(x, 30), 15) << x;
+  EXPECT_EQ(beamed.at(24, 30), 0);
+  EXPECT_EQ(beamed.at(41, 30), 0);
+  EXPECT_EQ(beamed.at(35, 45), 15) << "the box stays filled";
+
+  const EditorRun run(" c  ");  // two eighth notes fixed, a third beamed on
+  for (int x = 25; x <= 70; ++x) EXPECT_EQ(run.at(x, 30), 15) << x;
+  EXPECT_EQ(run.state.duration, 0.5f);
+
+  for (const char* value : {"n", "b", "N", "B"}) {
+    const EditorRun ended(std::string(" c  ") + value);
+    for (int x = 25; x <= 54; ++x) EXPECT_EQ(ended.at(x, 30), 15) << value << " at " << x;
+    for (int x = 55; x <= 70; ++x) EXPECT_EQ(ended.at(x, 30), 0) << value << " erases the current segment, " << x;
+  }
+}
+
+TEST(NoteEditor, ValueKeysRedrawTheBox) {
+  const EditorRun run("bnb");
+  EXPECT_EQ(run.state.duration, 2);
+  EXPECT_EQ(run.at(15, 40), 15);
+  EXPECT_EQ(run.at(20, 45), 0) << "hollow";
+  EXPECT_EQ(EditorRun("bn").at(20, 45), 15);
+  EXPECT_EQ(EditorRun("B").state.duration, 2);
+  EXPECT_EQ(EditorRun("bN").state.duration, 1);
+}
+
+TEST(NoteEditor, FixingMovesOnAlongTheSystemAndToTheNext) {
+  const EditorRun row(repeat(" ", 39) + repeat("2", 12) + " ");
+  EXPECT_EQ(row.state.cursor.x, 15);
+  EXPECT_EQ(row.state.cursor.y, 240);
+  EXPECT_EQ(row.state.cursor.stemTop, 170);
+  EXPECT_EQ(row.state.cursor.yMin, 180);
+  EXPECT_EQ(row.state.cursor.yMax, 290);
+  EXPECT_EQ(row.state.scoreTable.frequency(40), 246) << "x = 600, offset 100: B3";
+  EXPECT_EQ(row.at(20, 245), 15) << "a filled box at x = 15, y = 240";
+
+  const EditorRun half("b" + repeat(" ", 40));
+  EXPECT_EQ(half.state.cursor.stemTop, 170);
+  EXPECT_EQ(half.state.duration, 2);
+  EXPECT_EQ(half.at(15, 180), 15);
+  EXPECT_EQ(half.at(20, 185), 0) << "the half note starts the next system hollow";
+
+  const EditorRun eighth(" c" + repeat(" ", 39));
+  EXPECT_EQ(eighth.state.cursor.stemTop, 170);
+  EXPECT_EQ(eighth.state.duration, 1) << "an eighth note becomes a quarter at a new system";
+  EXPECT_EQ(eighth.state.scoreTable.length(40), 2);
+  EXPECT_EQ(eighth.at(15, 170), 0) << "no beam into the new system";
+}
+
+TEST(NoteEditor, PlayAndQuitLeaveTheCurrentNoteUnfixed) {
+  const EditorRun play("2s");
+  EXPECT_EQ(play.outcome, EditorOutcome::play);
+  EXPECT_EQ(play.fixedNotes(), 0);
+  EXPECT_EQ(play.at(25, 44), 0) << "no stem";
+  const EditorRun quit(" 2q");
+  EXPECT_EQ(quit.outcome, EditorOutcome::quit);
+  EXPECT_EQ(quit.fixedNotes(), 1);
+  EXPECT_EQ(quit.state.scoreTable.frequency(2), 0);
+  EXPECT_FALSE(EditorRun("2 ").outcome.has_value()) << "the end of input ends the program";
+}
+
+TEST(NoteEditor, TheRoadOfOneNote) {
+  const EditorRun run("22b s");
+  EXPECT_EQ(run.outcome, EditorOutcome::play);
+  EXPECT_EQ(run.state.scoreTable.frequency(1), 659);
+  EXPECT_EQ(run.state.scoreTable.length(1), 6);
+  EXPECT_EQ(run.fixedNotes(), 1);
+  EXPECT_EQ(run.state.cursor.x, 30);
+  EXPECT_EQ(run.state.cursor.y, 50);
+  EXPECT_EQ(run.at(30, 50), 15);
+  EXPECT_EQ(run.at(35, 55), 0) << "a hollow box at x = 30";
+  for (int y = 30; y <= 60; ++y) EXPECT_EQ(run.at(25, y), 15) << "the stem of the first note, y " << y;
+}
+
+TEST(NoteEditor, AFullScoreOf120NotesEndsWithPlay) {
+  const EditorRun run(repeat(" ", 120) + "q");
+  EXPECT_EQ(run.outcome, EditorOutcome::play);
+  EXPECT_EQ(run.fixedNotes(), 120);
+  for (int row = 1; row <= 120; ++row) {
+    EXPECT_EQ(run.state.scoreTable.frequency(row), 783);
+    EXPECT_EQ(run.state.scoreTable.length(row), 3);
+  }
+  EXPECT_EQ(run.state.cursor.x, 600);
+  EXPECT_EQ(run.state.cursor.stemTop, 310);
+}
+
+// Feeds bytes as keys and checks the cursor's invariants before every read.
+class CheckingHost final : public Host {
+ public:
+  CheckingHost(std::string keys, const ProgramState& state) : keys_(std::move(keys)), state_(state) {}
+  Cycles now() override { return 0; }
+  void waitForKeyPress(Cycles) override {}
+  std::optional<std::string> readKey() override {
+    checkInvariants();
+    if (position_ == keys_.size()) return std::nullopt;
+    return std::string(1, keys_[position_++]);
+  }
+  void playTone(const Tone&) override {}
+  void silenceSpeaker() override {}
+  void passTime(Cycles) override {}
+  void displayChanged() override {}
+
+ private:
+  void checkInvariants() const {
+    const NoteCursor& c = state_.cursor;
+    const float k = c.x / 15;
+    ASSERT_TRUE(k == static_cast<int>(k) && k >= 1 && k <= 40) << "x " << c.x;
+    ASSERT_TRUE(c.stemTop == 30 || c.stemTop == 170 || c.stemTop == 310) << "stem top " << c.stemTop;
+    ASSERT_EQ(c.yMin, c.stemTop + 10);
+    ASSERT_EQ(c.yMax, c.stemTop + 120);
+    ASSERT_TRUE(c.y >= c.yMin && c.y <= c.yMax) << "y " << c.y;
+    const float steps = (c.y - c.stemTop) / 5;
+    ASSERT_EQ(steps, static_cast<int>(steps));
+    ASSERT_TRUE(state_.duration == 2 || state_.duration == 1 || state_.duration == 0.5f);
+  }
+
+  std::string keys_;
+  std::size_t position_ = 0;
+  const ProgramState& state_;
+};
+
+TEST(NoteEditor, AnyByteStreamKeepsTheInvariantsAndWritesOnlyNoteRows) {
+  std::mt19937 random(20261222);
+  const std::string alphabet = "2288 bnc BNCsqSQ\0x";
+  for (int stream = 0; stream < 3000; ++stream) {
+    std::string keys(random() % 600, '\0');
+    for (char& key : keys) {
+      // Half the streams are arbitrary bytes, half lean on the editor's own keys.
+      key = stream % 2 ? static_cast<char>(random() % 256) : alphabet[random() % alphabet.size()];
+    }
+    ProgramState state;
+    CheckingHost host(keys, state);
+    DisplayServices io(host);
+    io.enterGraphicsMode();
+    initScoreTable(state.scoreTable);
+    try {
+      runEditor(state, io);
+    } catch (const ProgramExit& exit) {
+      ASSERT_EQ(exit.status, 0);
+    }
+    if (::testing::Test::HasFatalFailure()) FAIL() << "stream " << stream;
+    ASSERT_EQ(state.scoreTable.cells[0], (std::array<std::int16_t, 3>{0, 0, 0})) << "row 0 is never written";
+    for (int row = 1; row <= 120; ++row) {
+      ASSERT_EQ(state.scoreTable.cells[row][0], 0);
+      const int length = state.scoreTable.length(row);
+      ASSERT_TRUE(length == 2 || length == 3 || length == 6) << "row " << row;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace cantorivelle
