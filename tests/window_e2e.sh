@@ -32,6 +32,15 @@ start_program() {
   window=$(timeout 10 xdotool search --sync --name '^Cantorivelle$' | head -n1) || fail "no window appeared"
 }
 
+# As start_program, with standard input redirected from a file.
+start_program_with_input() {
+  local input=$1
+  shift
+  "$program" "$@" <"$input" >"$work/out" 2>"$work/err" &
+  app_pid=$!
+  window=$(timeout 10 xdotool search --sync --name '^Cantorivelle$' | head -n1) || fail "no window appeared"
+}
+
 shot() { /usr/bin/import -window "$window" "$1"; }
 
 # The colours of a picture, as #RRGGBB, one per line.
@@ -108,6 +117,35 @@ case "$case_name" in
     xdotool key q
     wait_exit 5
     [[ "$status" == 0 ]] || fail "exit status $status after q"
+    ;;
+  disk-audio-matches-headless)
+    # The samples the audio device receives are those of the headless run.
+    printf '2 8 22b c n 888 s' >"$work/keys"
+    "$program" --headless --wav "$work/expected.wav" <"$work/keys" || fail "headless run failed"
+    start_display
+    export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/device.raw"
+    start_program_with_input "$work/keys" --wav "$work/window.wav"
+    for _ in 1 2 3; do xdotool key --window "$window" shift; sleep 0.3; done  # presses still end the waits
+    wait_exit 30
+    [[ "$status" == 0 ]] || fail "exit status $status: $(cat "$work/err")"
+    python3 - "$work/expected.wav" "$work/device.raw" "$work/window.wav" <<'PY' || fail "the device's samples differ"
+import sys, wave
+def wav_samples(path):
+    with wave.open(path) as w:
+        assert (w.getframerate(), w.getnchannels(), w.getsampwidth()) == (48000, 1, 2), path
+        return w.readframes(w.getnframes())
+expected = wav_samples(sys.argv[1])
+device = open(sys.argv[2], "rb").read()
+start = 0
+while start < len(device) and device[start:start + 2] == b"\0\0":
+    start += 2
+played = device[start:start + len(expected)]
+print(f"headless {len(expected) // 2} samples, device {len(device) // 2} with the first tone at {start // 2}")
+assert len(expected) > 48000, "the melody is too short to tell"
+assert played == expected, "the device was fed other samples"
+assert set(device[start + len(expected):]) <= {0}, "sound after the end"
+assert wav_samples(sys.argv[3]) == expected, "the window's --wav differs"
+PY
     ;;
   no-display)
     env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$program" </dev/null >"$work/out" 2>"$work/err" \

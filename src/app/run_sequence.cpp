@@ -1,6 +1,7 @@
 #include "app/run_sequence.h"
 
 #include "app/text_screens.h"
+#include "playback/melody_player.h"
 #include "score/note_editor.h"
 #include "score/score_table.h"
 #include "score/staff_drawing.h"
@@ -19,8 +20,7 @@ void runProgram(ProgramState& state, DisplayServices& io) {
   initScoreTable(state.scoreTable);
   drawStaves(io);
 
-  const EditorOutcome outcome = runEditor(state, io);
-  (void)outcome;  // playback comes with the melody player
+  if (runEditor(state, io) == EditorOutcome::play) playMelody(state, io);
 
   io.endProgram();
 }

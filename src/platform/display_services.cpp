@@ -125,6 +125,11 @@ void DisplayServices::playTone(int frequencyHz, float lengthTicks) {
   if (host_.quitRequested()) endProgram();
 }
 
+void DisplayServices::countingPauseRan(std::uint64_t steps) {
+  host_.passTime(steps * kTimerInputHz / kCountingStepsPerSecond);
+  if (host_.quitRequested()) endProgram();
+}
+
 void DisplayServices::keepFinalScreen() {
   ScreenSnapshot snapshot;
   snapshot.mode = mode_;

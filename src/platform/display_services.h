@@ -21,6 +21,10 @@ struct ProgramExit {
 
 inline constexpr int kIllegalFunctionCallStatus = 5;
 
+// How fast this machine counts in a bare loop: one step takes 1/60000 s, so
+// the pause after each tone of the melody is a little shorter than the tone.
+inline constexpr std::uint64_t kCountingStepsPerSecond = 60000;
+
 enum class DisplayMode { text, graphics };
 
 // The screen as it stood when the program began to end.
@@ -52,6 +56,8 @@ class DisplayServices {
   // Keyboard and speaker.
   std::string readKey();
   void playTone(int frequencyHz, float lengthTicks);
+  // A bare counting loop of `steps` steps has just run: its time passes now.
+  void countingPauseRan(std::uint64_t steps);
 
   [[noreturn]] void endProgram();
 

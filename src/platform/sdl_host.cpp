@@ -221,8 +221,9 @@ void SdlHost::handleEvent(const SDL_Event& event) {
       }
       const KeyDownTranslation key = translateKeyDown(event.key.keysym);
       suppressedText_ = key.suppressedText;
-      if (inputRedirected_) break;  // keys come from standard input then
-      if (key.kind == KeyDownTranslation::Kind::entry) {
+      if (inputRedirected_) {
+        keyboard_.press("");  // the keys the program reads come from standard input then
+      } else if (key.kind == KeyDownTranslation::Kind::entry) {
         keyboard_.press(key.text);
       } else {
         keyboard_.press("");  // counted now; its text arrives with the text input event
