@@ -1,6 +1,7 @@
 #include "platform/sdl_host.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@ namespace {
 constexpr int kAudioFrames = 512;
 constexpr int kPollMs = 10;             // longest stretch without handling window events
 constexpr int kIdleReadMs = 1;          // how long an empty readKey may wait for an event
+constexpr auto kPumpPeriod = std::chrono::milliseconds(10);  // events not seen on the display's socket
 constexpr auto kSilentDevicePeriod = std::chrono::milliseconds(5);
 
 void audioCallback(void* host, Uint8* stream, int bytes) {
@@ -52,6 +54,10 @@ SDL_Rect pictureArea(int windowWidth, int windowHeight) {
 SdlHost::SdlHost(const ConsoleFont& font)
     : font_(font), start_(std::chrono::steady_clock::now()), inputRedirected_(standardInputRedirected()) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // One scaled picture, redrawn only when it changes: the software renderer
+  // does it in a fraction of a millisecond and spares a GPU driver's memory.
+  SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) throw NoDisplayError(SDL_GetError());
   // SDL falls back to drawing into memory when no display answers; a window
@@ -96,6 +102,14 @@ void SdlHost::openWindow() {
   if (graphicsTexture_ == nullptr || textTexture_ == nullptr) throw NoDisplayError(SDL_GetError());
   pixels_.resize(static_cast<std::size_t>(kTextPixelWidth) * kTextPixelHeight);
   SDL_StartTextInput();
+
+  // An idle editor sleeps on the display server's socket, and has SDL look
+  // at its events only when something arrived, or now and then.
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
+    displayFd_ = ConnectionNumber(info.info.x11.display);
+  }
 }
 
 void SdlHost::openAudio() {
@@ -248,10 +262,27 @@ void SdlHost::handleEvent(const SDL_Event& event) {
 
 void SdlHost::pumpEvents(int timeoutMs) {
   SDL_Event event;
-  if (timeoutMs > 0 && SDL_WaitEventTimeout(&event, timeoutMs)) handleEvent(event);
-  while (SDL_PollEvent(&event)) handleEvent(event);
+  if (timeoutMs > 0) {
+    if (SDL_WaitEventTimeout(&event, timeoutMs)) handleEvent(event);
+  } else {
+    SDL_PumpEvents();
+  }
+  // Takes what is queued without asking the display server again for each event.
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handleEvent(event);
   drainRecording();
   present();
+  lastPump_ = std::chrono::steady_clock::now();
+}
+
+void SdlHost::idleForEvents() {
+  if (displayFd_ < 0) {
+    pumpEvents(kIdleReadMs);
+    return;
+  }
+  pollfd display{displayFd_, POLLIN, 0};
+  if (std::chrono::steady_clock::now() - lastPump_ >= kPumpPeriod || poll(&display, 1, kIdleReadMs) > 0) {
+    pumpEvents(0);
+  }
 }
 
 void SdlHost::present() {
@@ -333,8 +364,11 @@ std::optional<std::string> SdlHost::readKey() {
     if (inputPos_ == inputBuffer_.size()) return std::nullopt;
     return std::string(1, inputBuffer_[inputPos_++]);
   }
-  pumpEvents(0);
-  if (keyboard_.empty()) pumpEvents(kIdleReadMs);
+  if (keyboard_.empty()) {
+    idleForEvents();
+  } else {
+    present();
+  }
   return keyboard_.take();
 }
 

@@ -78,6 +78,8 @@ class SdlHost final : public Host {
   // Handles what has happened and shows any change; first waits up to
   // `timeoutMs` for an event.
   void pumpEvents(int timeoutMs);
+  // Waits at most a millisecond for something to happen, and handles it.
+  void idleForEvents();
   void present();
   void drainRecording();
   bool inputAvailable(int timeoutMs);
@@ -98,6 +100,8 @@ class SdlHost final : public Host {
   bool quitRequested_ = false;
 
   std::chrono::steady_clock::time_point start_;
+  std::chrono::steady_clock::time_point lastPump_;
+  int displayFd_ = -1;
   KeyboardBuffer keyboard_;
   std::string suppressedText_;
   bool inputRedirected_ = false;
