@@ -8,6 +8,11 @@ namespace {
 constexpr std::uint64_t kRenderChunk = 4096;  // well inside what the synthesiser holds ahead
 }
 
+LevelSink& SpeakerTimeline::levels() {
+  if (consumer_) return synth_;
+  return noSound_;
+}
+
 Cycles SpeakerTimeline::limitForSamples(std::uint64_t samples) const {
   if (!started_) return kNever;
   // The largest cycle c with synth_.finalSampleEnd(c) <= rendered + samples.
@@ -18,7 +23,7 @@ Cycles SpeakerTimeline::limitForSamples(std::uint64_t samples) const {
 void SpeakerTimeline::advanceTo(Cycles cycle) {
   while (generator_.now() < cycle) {
     const Cycles step = std::min(cycle, limitForSamples(kRenderChunk));
-    generator_.advanceTo(std::max(step, generator_.now() + 1), synth_);
+    generator_.advanceTo(std::max(step, generator_.now() + 1), levels());
     if (started_) renderUpTo(synth_.finalSampleEnd(generator_.now()));
   }
 }
@@ -34,16 +39,16 @@ void SpeakerTimeline::renderUpTo(std::uint64_t sampleEnd) {
 }
 
 void SpeakerTimeline::queueTone(const Tone& tone) {
-  if (generator_.idle() && synth_.quiet()) {
+  if (consumer_ && generator_.idle() && synth_.quiet()) {
     // The silence before this onset is handed on, then samples restart at the onset.
     if (started_) renderUpTo(synth_.sampleAtOrAfter(generator_.now()));
     synth_.restartAt(generator_.now());
     started_ = true;
   }
-  generator_.queueTone(tone, synth_);
+  generator_.queueTone(tone, levels());
 }
 
-void SpeakerTimeline::silence() { generator_.silence(synth_); }
+void SpeakerTimeline::silence() { generator_.silence(levels()); }
 
 void SpeakerTimeline::flush() {
   if (started_) renderUpTo(synth_.sampleAtOrAfter(generator_.now()));

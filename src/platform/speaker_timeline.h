@@ -21,6 +21,7 @@ class SpeakerTimeline {
 
   explicit SpeakerTimeline(std::uint32_t rateHz = BandLimitedSynth::kDefaultRateHz) : synth_(rateHz) {}
 
+  // Without a consumer the speaker still keeps its time, but renders nothing.
   void onSamples(SampleConsumer consumer) { consumer_ = std::move(consumer); }
   std::uint32_t rateHz() const { return synth_.rateHz(); }
 
@@ -44,6 +45,11 @@ class SpeakerTimeline {
 
  private:
   void renderUpTo(std::uint64_t sampleEnd);
+  LevelSink& levels();
+
+  struct NoSound final : LevelSink {
+    void levelChange(Cycles, int) override {}
+  } noSound_;
 
   ToneGenerator generator_;
   BandLimitedSynth synth_;

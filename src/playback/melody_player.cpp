@@ -1,17 +1,21 @@
 #include "playback/melody_player.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace cantorivelle {
 namespace {
 
-// The pause after a tone: a counter from 1 while it is at most 10000 x
-// length / 3, all in single precision (20000, 10000 and 6666 steps for
-// lengths 6, 3 and 2). It runs while the tone sounds.
+// The pause after a tone: a single-precision counter from 1 upwards while
+// it is at most n = 10000 x length / 3 (20000, 10000 and 6666 steps for
+// lengths 6, 3 and 2). The steps are counted, not run: the counter is exact
+// below 2^24, so it takes floor(n) steps, and their time passes as a wait.
 std::uint64_t countPause(float length) {
   const float t = length / 3;
   const float n = 10000 * t;
-  std::uint64_t steps = 0;
-  for (float counter = 1; counter <= n; counter += 1) ++steps;
-  return steps;
+  constexpr float kExactCounterLimit = 16777216.0f;
+  if (!(n >= 1)) return 0;
+  return static_cast<std::uint64_t>(std::floor(std::min(n, kExactCounterLimit)));
 }
 
 }  // namespace
