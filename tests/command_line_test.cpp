@@ -106,6 +106,7 @@ TEST(IllegalFunctionCall, OutOfRangeArgumentsReportError5OnScreenAndStandardErro
   for (const Case& c : cases) {
     SimHost host;
     DisplayServices io(host);
+    io.keepFinalScreen(true);
     io.enterGraphicsMode();
     ::testing::internal::CaptureStderr();
     int status = -1;

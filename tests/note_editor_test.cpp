@@ -25,6 +25,7 @@ struct EditorRun {
     std::istringstream input(keys);
     SimHost host(&input);
     DisplayServices io(host);
+    io.keepFinalScreen(true);
     io.enterGraphicsMode();
     initScoreTable(state.scoreTable);
     drawStaves(io);

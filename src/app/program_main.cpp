@@ -49,6 +49,7 @@ int runHeadless(const RunOptions& options) {
     host.onSamples([&](const std::int16_t* samples, std::size_t count) { outputs.wav->write(samples, count); });
   }
   DisplayServices io(host);
+  io.keepFinalScreen(outputs.screenshot != nullptr);
   ProgramState state;
   int status = 0;
   try {
@@ -78,6 +79,7 @@ int runInWindow(const RunOptions& options) {
     host->onSamples([&](const std::int16_t* samples, std::size_t count) { outputs.wav->write(samples, count); });
   }
   DisplayServices io(*host);
+  io.keepFinalScreen(outputs.screenshot != nullptr);
   host->attach(io);
   ProgramState state;
   int status = 0;

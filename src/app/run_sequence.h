@@ -5,6 +5,6 @@
 namespace cantorivelle {
 
 // The whole run, phase after phase; it ends through endProgram.
-[[noreturn]] void runProgram(ProgramState& state, DisplayServices& io);
+void runProgram(ProgramState& state, DisplayServices& io);
 
 }  // namespace cantorivelle

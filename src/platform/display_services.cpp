@@ -130,18 +130,18 @@ void DisplayServices::countingPauseRan(std::uint64_t steps) {
   if (host_.quitRequested()) endProgram();
 }
 
-void DisplayServices::keepFinalScreen() {
-  ScreenSnapshot snapshot;
+void DisplayServices::snapshotScreen() {
+  if (!keepFinalScreen_) return;
+  ScreenSnapshot& snapshot = finalScreen_.emplace();
   snapshot.mode = mode_;
   snapshot.text = text_.cells();
   snapshot.blinkOn = blinkVisible(tickAt(host_.now()));
   snapshot.graphics = graphics_;
-  finalScreen_ = std::move(snapshot);
 }
 
 void DisplayServices::endProgram() {
   host_.silenceSpeaker();
-  keepFinalScreen();
+  snapshotScreen();
   // Back to the text mode the program started on, which clears it.
   text_ = TextDisplay();
   mode_ = DisplayMode::text;
@@ -161,7 +161,7 @@ void DisplayServices::illegalFunctionCall(const std::string& where) {
   text_.setTextColour(kReportColour);
   for (const std::string& line : lines) text_.printLine(utf8ToCp437(line));
   host_.displayChanged();
-  keepFinalScreen();
+  snapshotScreen();
   host_.waitForKeyPress(kNever);
   text_ = TextDisplay();
   host_.displayChanged();

@@ -65,6 +65,8 @@ class DisplayServices {
   const TextDisplay& text() const { return text_; }
   const Framebuffer& graphics() const { return graphics_; }
   Host& host() { return host_; }
+  // The screen as it stood when the program began to end, kept only when asked for.
+  void keepFinalScreen(bool keep) { keepFinalScreen_ = keep; }
   const std::optional<ScreenSnapshot>& finalScreen() const { return finalScreen_; }
 
   // Called as each timed wait begins, with its seconds; lets a test or a
@@ -74,7 +76,7 @@ class DisplayServices {
  private:
   [[noreturn]] void illegalFunctionCall(const std::string& where);
   int drawingColour(int colour, const char* operation);
-  void keepFinalScreen();
+  void snapshotScreen();
   struct Corners {
     int x1, y1, x2, y2;
   };
@@ -84,6 +86,7 @@ class DisplayServices {
   TextDisplay text_;
   Framebuffer graphics_;
   DisplayMode mode_ = DisplayMode::text;
+  bool keepFinalScreen_ = false;
   std::optional<ScreenSnapshot> finalScreen_;
   std::function<void(int)> waitObserver_;
 };

@@ -49,6 +49,7 @@ class SpeakerTimeline {
 
   struct NoSound final : LevelSink {
     void levelChange(Cycles, int) override {}
+    bool listening() const override { return false; }
   } noSound_;
 
   ToneGenerator generator_;

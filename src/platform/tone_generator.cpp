@@ -73,7 +73,7 @@ void ToneGenerator::startTone(const Tone& tone, LevelSink& sink) {
 // [from, to).
 void ToneGenerator::emitEdges(Cycles from, Cycles to, LevelSink& sink) {
   const Cycles divisor = current_.divisor;
-  if (divisor == 0 || from >= to) return;
+  if (divisor == 0 || from >= to || !sink.listening()) return;
   const Cycles highPart = (divisor + 1) / 2;
   Cycles periodStart = toneStart_ + (from - toneStart_) / divisor * divisor;
   for (; periodStart < to; periodStart += divisor) {

@@ -17,6 +17,8 @@ class LevelSink {
  public:
   virtual ~LevelSink() = default;
   virtual void levelChange(Cycles cycle, int level) = 0;
+  // A sink that only keeps time needs no square-wave edges.
+  virtual bool listening() const { return true; }
 };
 
 struct Tone {
