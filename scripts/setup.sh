@@ -8,8 +8,8 @@ cd "$(dirname "$0")/.."
 packages=(build-essential cmake pkg-config libpng-dev libsndfile1-dev libcli11-dev zlib1g-dev
           libsdl2-dev console-setup-linux libgtest-dev)
 if [[ "${1:-}" == "--for-tests" ]]; then
-  packages+=(libx11-dev xvfb xauth xdotool imagemagick x11-utils x11-xserver-utils python3 python3-mido timidity
-             clang libclang-rt-dev libbenchmark-dev valgrind)
+  packages+=(libx11-dev libxtst-dev xvfb xauth xdotool imagemagick x11-utils x11-xserver-utils python3 python3-mido timidity
+             clang libclang-rt-dev libbenchmark-dev valgrind time)
 fi
 
 missing=()

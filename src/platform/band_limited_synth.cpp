@@ -16,25 +16,29 @@ constexpr double kCutoff = 0.375;  // of the sample rate
 
 using StepTable = std::array<std::array<std::int32_t, BandLimitedSynth::kWidth>, kPhases + 1>;
 
-// The integral of a Blackman-Harris windowed sinc, from the kernel's left
-// end to t samples after the step's centre.
+// The integral of a Blackman-Harris windowed sinc from the kernel's left
+// end, on a grid of `stepsPerSample` points a sample (Simpson's rule over
+// pairs of half steps), normalised to end at 1.
 std::vector<double> integratedKernel(int stepsPerSample) {
   const int half = BandLimitedSynth::kHalfWidth;
-  const int points = 2 * half * stepsPerSample + 1;
-  std::vector<double> integral(points, 0.0);
   const double pi = std::numbers::pi;
   auto kernel = [&](double t) {
-    const double x = (t + half) / (2.0 * half);  // 0 .. 1 over the window
-    const double window = 0.35875 - 0.48829 * std::cos(2 * pi * x) + 0.14128 * std::cos(4 * pi * x) -
-                          0.01168 * std::cos(6 * pi * x);
+    // The window's cosines from one: cos 2a = 2c^2 - 1, cos 3a = 4c^3 - 3c.
+    const double c = std::cos(pi * (t + half) / half);
+    const double window = 0.35875 - 0.48829 * c + 0.14128 * (2 * c * c - 1) - 0.01168 * (4 * c * c * c - 3 * c);
     const double arg = 2 * kCutoff * t;
     const double sinc = arg == 0.0 ? 1.0 : std::sin(pi * arg) / (pi * arg);
     return 2 * kCutoff * sinc * window;
   };
-  const double dt = 1.0 / stepsPerSample;
+  const int points = 2 * half * stepsPerSample + 1;
+  const double step = 1.0 / stepsPerSample;
+  std::vector<double> integral(points, 0.0);
+  double left = kernel(-half);
   for (int i = 1; i < points; ++i) {
-    const double t0 = -half + (i - 1) * dt;
-    integral[i] = integral[i - 1] + 0.5 * dt * (kernel(t0) + kernel(t0 + dt));
+    const double t = -half + i * step;
+    const double right = kernel(t);
+    integral[i] = integral[i - 1] + step / 6 * (left + 4 * kernel(t - step / 2) + right);
+    left = right;
   }
   for (double& value : integral) value /= integral.back();
   return integral;
@@ -44,7 +48,7 @@ std::vector<double> integratedKernel(int stepsPerSample) {
 // to sample j - kHalfWidth + 1: the rise of the step over the sample before it.
 const StepTable& stepTable() {
   static const StepTable table = [] {
-    constexpr int kStepsPerSample = kPhases * 4;
+    constexpr int kStepsPerSample = kPhases;  // the grid of the phases themselves
     const std::vector<double> integral = integratedKernel(kStepsPerSample);
     const int half = BandLimitedSynth::kHalfWidth;
     auto stepAt = [&](double t) {  // t samples after the centre
@@ -76,7 +80,7 @@ const StepTable& stepTable() {
 
 }  // namespace
 
-BandLimitedSynth::BandLimitedSynth(std::uint32_t rateHz) : rateHz_(rateHz) { stepTable(); }
+BandLimitedSynth::BandLimitedSynth(std::uint32_t rateHz) : rateHz_(rateHz) {}
 
 bool BandLimitedSynth::quiet() const { return level_ == 0 && accumulator_ == 0 && touchedEnd_ <= rendered_; }
 

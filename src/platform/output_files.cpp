@@ -13,6 +13,9 @@
 #include <vector>
 
 namespace cantorivelle {
+namespace {
+constexpr std::size_t kWavBufferSamples = 1 << 16;  // 128 KiB a write
+}
 
 PendingFile::PendingFile(std::string path) : path_(std::move(path)) {
   const std::filesystem::path target(path_);
@@ -20,7 +23,10 @@ PendingFile::PendingFile(std::string path) : path_(std::move(path)) {
   std::error_code error;
   if (std::filesystem::is_directory(target, error)) fail("it is a folder");
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-  std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  std::string temporaryName = target.filename().string();  // hidden, beside the final file
+  temporaryName.insert(0, 1, '.');
+  temporaryName += ".XXXXXX";
+  std::string pattern = (folder / temporaryName).string();
   descriptor_ = mkstemp(pattern.data());
   if (descriptor_ < 0) fail(std::strerror(errno));
   temporaryPath_ = pattern;
@@ -85,6 +91,7 @@ WavWriter::WavWriter(const std::string& path, std::uint32_t rateHz) : file_(path
   format.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
   sound_ = sf_open_fd(file_.descriptor(), SFM_WRITE, &format, SF_FALSE);
   if (sound_ == nullptr) file_.fail(sf_strerror(nullptr));
+  buffer_.reserve(kWavBufferSamples + 8192);
 }
 
 WavWriter::~WavWriter() {
@@ -92,14 +99,19 @@ WavWriter::~WavWriter() {
 }
 
 void WavWriter::write(const std::int16_t* samples, std::size_t count) {
-  if (count == 0) return;
-  if (sf_write_short(sound_, samples, static_cast<sf_count_t>(count)) != static_cast<sf_count_t>(count)) {
-    file_.fail(sf_strerror(sound_));
-  }
+  buffer_.insert(buffer_.end(), samples, samples + count);
   written_ += count;
+  if (buffer_.size() >= kWavBufferSamples) flushBuffer();
+}
+
+void WavWriter::flushBuffer() {
+  const auto count = static_cast<sf_count_t>(buffer_.size());
+  if (count > 0 && sf_write_short(sound_, buffer_.data(), count) != count) file_.fail(sf_strerror(sound_));
+  buffer_.clear();
 }
 
 void WavWriter::commit() {
+  flushBuffer();
   const int status = sf_close(sound_);
   sound_ = nullptr;
   if (status != 0) file_.fail(sf_error_number(status));

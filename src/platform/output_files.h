@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 struct sf_private_tag;
 
@@ -53,9 +54,12 @@ class WavWriter {
   std::uint64_t samplesWritten() const { return written_; }
 
  private:
+  void flushBuffer();
+
   PendingFile file_;
   sf_private_tag* sound_ = nullptr;
   std::uint64_t written_ = 0;
+  std::vector<std::int16_t> buffer_;  // gathers samples into large writes
 };
 
 }  // namespace cantorivelle

@@ -20,7 +20,7 @@ namespace {
 constexpr int kAudioFrames = 512;
 constexpr int kPollMs = 10;             // longest stretch without handling window events
 constexpr int kIdleReadMs = 1;          // how long an empty readKey may wait for an event
-constexpr auto kPumpPeriod = std::chrono::milliseconds(10);  // events not seen on the display's socket
+constexpr auto kPumpPeriod = std::chrono::milliseconds(50);  // for events that do not come through the display socket
 constexpr auto kSilentDevicePeriod = std::chrono::milliseconds(5);
 
 void audioCallback(void* host, Uint8* stream, int bytes) {
@@ -288,10 +288,13 @@ void SdlHost::idleForEvents() {
 void SdlHost::present() {
   if (display_ == nullptr) return;
   const bool textMode = display_->mode() == DisplayMode::text;
-  const bool blink = blinkVisible(tickAt(now()));
-  if (textMode && blink != shownBlink_) {
-    const auto& cells = display_->text().cells();
-    dirty_ |= std::any_of(cells.begin(), cells.end(), [](const TextCell& cell) { return cell.attribute & 0x80; });
+  bool blink = shownBlink_;
+  if (textMode) {
+    blink = blinkVisible(tickAt(now()));
+    if (blink != shownBlink_) {
+      const auto& cells = display_->text().cells();
+      dirty_ |= std::any_of(cells.begin(), cells.end(), [](const TextCell& cell) { return cell.attribute & 0x80; });
+    }
   }
   if (!dirty_) return;
   dirty_ = false;
@@ -324,6 +327,7 @@ void SdlHost::present() {
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture, nullptr, &area);
   SDL_RenderPresent(renderer_);
+  ++framesPresented_;
 }
 
 void SdlHost::waitForKeyPress(Cycles deadline) {
@@ -364,11 +368,8 @@ std::optional<std::string> SdlHost::readKey() {
     if (inputPos_ == inputBuffer_.size()) return std::nullopt;
     return std::string(1, inputBuffer_[inputPos_++]);
   }
-  if (keyboard_.empty()) {
-    idleForEvents();
-  } else {
-    present();
-  }
+  present();  // what the last key drew goes on the screen before anything else
+  if (keyboard_.empty()) idleForEvents();
   return keyboard_.take();
 }
 

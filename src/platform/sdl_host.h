@@ -68,6 +68,9 @@ class SdlHost final : public Host {
   void displayChanged() override { dirty_ = true; }
   bool quitRequested() override { return quitRequested_; }
 
+  // Frames shown so far, for measuring how soon a change reaches the screen.
+  std::uint64_t framesPresented() const { return framesPresented_; }
+
   // The audio device's side: the next `count` samples it plays.
   void fillAudio(std::int16_t* out, std::size_t count);
 
@@ -98,6 +101,7 @@ class SdlHost final : public Host {
   bool shownBlink_ = true;
   bool fullScreen_ = false;
   bool quitRequested_ = false;
+  std::uint64_t framesPresented_ = 0;
 
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point lastPump_;
