@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -61,7 +62,7 @@ TEST(CommandLine, WrongOptionsPrintUsageAndExit2) {
 
 TEST(CommandLine, AnUnwritableOutputNamesThePathAndLeavesNoFile) {
   const std::string folder = testing::freshFolder("unwritable");
-  for (const std::string option : {"--wav", "--screenshot"}) {
+  for (const std::string option : {"--wav", "--screenshot", "--midi"}) {
     const std::string path = folder + "/missing/out.file";
     const auto result = runCommand(programPath() + " --headless " + option + " '" + path + "'");
     EXPECT_EQ(result.status, 1) << option;
@@ -71,6 +72,15 @@ TEST(CommandLine, AnUnwritableOutputNamesThePathAndLeavesNoFile) {
     EXPECT_EQ(intoFolder.status, 1);
     EXPECT_NE(intoFolder.err.find("is a folder"), std::string::npos) << intoFolder.err;
   }
+  EXPECT_EQ(filesIn(folder), 0u);
+}
+
+TEST(CommandLine, NoFixedNoteWritesNoMidiFileAndSaysSo) {
+  const std::string folder = testing::freshFolder("no-midi");
+  const auto result = runCommand(programPath() + " --headless --midi '" + folder + "/m.mid'", "22q");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.err.find("no note was fixed"), std::string::npos) << result.err;
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << "one line";
   EXPECT_EQ(filesIn(folder), 0u);
 }
 

@@ -12,6 +12,7 @@ struct RunOptions {
   bool headless = false;
   std::string wavPath;         // empty: not kept
   std::string screenshotPath;  // empty: not kept
+  std::string midiPath;        // empty: not kept
   std::string fontPath = kDefaultFontPath;
 };
 

@@ -8,6 +8,7 @@
 #include "app/program_state.h"
 #include "app/run_sequence.h"
 #include "platform/output_files.h"
+#include "score/midi_export.h"
 #include "platform/screen_image.h"
 #include "platform/sdl_host.h"
 #include "platform/sim_host.h"
@@ -22,15 +23,24 @@ constexpr int kFailureStatus = 1;
 struct RunOutputs {
   std::unique_ptr<WavWriter> wav;
   std::unique_ptr<PendingFile> screenshot;
+  std::unique_ptr<PendingFile> midi;
   std::string fontPath;
 
   explicit RunOutputs(const RunOptions& options) : fontPath(options.fontPath) {
     if (!options.wavPath.empty()) wav = std::make_unique<WavWriter>(options.wavPath, BandLimitedSynth::kDefaultRateHz);
     if (!options.screenshotPath.empty()) screenshot = std::make_unique<PendingFile>(options.screenshotPath);
+    if (!options.midiPath.empty()) midi = std::make_unique<PendingFile>(options.midiPath);
   }
 
-  void complete(const DisplayServices& io) {
+  void complete(const DisplayServices& io, const ProgramState& state) {
     if (wav) wav->commit();
+    if (midi) {
+      if (const auto bytes = encodeMidi(state.scoreTable)) {
+        writeBytes(*midi, *bytes);
+      } else {
+        std::cerr << "cantorivelle: no note was fixed, so no MIDI file was written to " << midi->path() << '\n';
+      }
+    }
     if (screenshot && io.finalScreen()) {
       const ScreenSnapshot& screen = *io.finalScreen();
       std::optional<ConsoleFont> font;
@@ -58,7 +68,7 @@ int runHeadless(const RunOptions& options) {
     status = exit.status;
   }
   host.flushSamples();
-  outputs.complete(io);
+  outputs.complete(io, state);
   return status;
 }
 
@@ -90,7 +100,7 @@ int runInWindow(const RunOptions& options) {
   }
   host->closeAudio();
   host.reset();
-  outputs.complete(io);
+  outputs.complete(io, state);
   return status;
 }
 

@@ -53,6 +53,17 @@ void PendingFile::commit() {
   committed_ = true;
 }
 
+void writeBytes(PendingFile& file, const std::vector<std::uint8_t>& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t wrote = ::write(file.descriptor(), bytes.data() + done, bytes.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) file.fail(std::strerror(errno));
+    done += static_cast<std::size_t>(wrote);
+  }
+  file.commit();
+}
+
 void writePng(PendingFile& file, int width, int height, const std::uint32_t* pixels) {
   const int copy = dup(file.descriptor());
   FILE* stream = copy >= 0 ? fdopen(copy, "wb") : nullptr;

@@ -38,6 +38,9 @@ class PendingFile {
   bool committed_ = false;
 };
 
+// Writes the bytes and commits the file.
+void writeBytes(PendingFile& file, const std::vector<std::uint8_t>& bytes);
+
 // Writes 0xRRGGBB pixels as an 8-bit RGB PNG and commits the file.
 void writePng(PendingFile& file, int width, int height, const std::uint32_t* pixels);
 
