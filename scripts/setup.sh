@@ -9,7 +9,7 @@ packages=(build-essential cmake pkg-config libpng-dev libsndfile1-dev libcli11-d
           libsdl2-dev console-setup-linux libgtest-dev)
 if [[ "${1:-}" == "--for-tests" ]]; then
   packages+=(libx11-dev libxtst-dev xvfb xauth xdotool imagemagick x11-utils x11-xserver-utils python3 python3-mido timidity
-             clang libclang-rt-dev libbenchmark-dev valgrind time)
+             fluid-soundfont-gm clang libclang-rt-dev libbenchmark-dev valgrind time)
 fi
 
 missing=()

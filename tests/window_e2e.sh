@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The program in a real window under Xvfb, driven by real key presses.
-# Usage: window_e2e.sh PROGRAM CASE CLOSE-WINDOW-HELPER
+# Usage: window_e2e.sh PROGRAM CASE CLOSE-WINDOW-HELPER TITLE-REFERENCE-HELPER
 set -euo pipefail
 program=$1
 case_name=$2
 close_window=$3
+title_reference=$4
 work=$(mktemp -d)
 trap 'kill "${app_pid:-}" "${xvfb_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
 convert=/usr/bin/convert  # another program named convert may come first on PATH
@@ -68,6 +69,13 @@ case "$case_name" in
     [[ "$got" == "#000000 #00AA00 #AA0000 #FFFF55 " ]] || fail "title screen colours: $got"
     size=$("$convert" "$work/title.png" -format '%w %h' info:)
     [[ "$size" == "1280 960" ]] || fail "window size $size"
+    # Back to 720 x 400, it is the VGA text screen the simulated machine renders;
+    # only the odd column or row of the non-integer scaling may differ.
+    "$title_reference" "$work/reference.png"
+    "$convert" "$work/title.png" -sample '720x400!' "$work/title-720.png"
+    differing=$(/usr/bin/compare -metric AE "$work/title-720.png" "$work/reference.png" null: 2>&1 || true)
+    lit=$("$convert" "$work/reference.png" -fill white +opaque black -format '%[fx:int(mean*w*h)]' info:)
+    (( differing * 10 < lit )) || fail "$differing of $lit lit pixels differ from the VGA rendering"
     ;;
   key-ends-first-wait)
     start_display

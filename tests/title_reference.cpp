@@ -1,0 +1,34 @@
+// Writes the title screen as the simulated machine renders it (720 x 400),
+// for comparing with what the window shows. Usage: title_reference FILE.png
+#include <cstdio>
+#include <string>
+
+#include "app/program_state.h"
+#include "app/run_sequence.h"
+#include "platform/output_files.h"
+#include "platform/screen_image.h"
+#include "platform/sim_host.h"
+
+int main(int argc, char** argv) {
+  using namespace cantorivelle;
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: title_reference FILE.png\n");
+    return 2;
+  }
+  struct TitleShown {};
+  SimHost host;
+  DisplayServices io(host);
+  io.onTimedWait([&](int) { throw TitleShown{}; });
+  ProgramState state;
+  try {
+    runProgram(state, io);
+  } catch (const TitleShown&) {
+  }
+  ScreenSnapshot screen;
+  screen.text = io.text().cells();
+  const ConsoleFont font = ConsoleFont::load(kDefaultFontPath);
+  const ScreenImage image = renderScreen(screen, &font);
+  PendingFile file(argv[1]);
+  writePng(file, image.width, image.height, image.pixels.data());
+  return 0;
+}
