@@ -32,6 +32,12 @@ struct RunOutputs {
     if (!options.midiPath.empty()) midi = std::make_unique<PendingFile>(options.midiPath);
   }
 
+  // Where the speaker's samples go: the WAV file, when one was asked for.
+  SpeakerTimeline::SampleConsumer sampleConsumer() {
+    if (!wav) return nullptr;
+    return [this](const std::int16_t* samples, std::size_t count) { wav->write(samples, count); };
+  }
+
   void complete(const DisplayServices& io, const ProgramState& state) {
     if (wav) wav->commit();
     if (midi) {
@@ -51,22 +57,25 @@ struct RunOutputs {
   }
 };
 
+// Runs the program until it ends; returns its exit status.
+int runToEnd(ProgramState& state, DisplayServices& io) {
+  try {
+    runProgram(state, io);
+  } catch (const ProgramExit& exit) {
+    return exit.status;
+  }
+  return 0;
+}
+
 int runHeadless(const RunOptions& options) {
   std::ios::sync_with_stdio(false);
   RunOutputs outputs(options);
   SimHost host(&std::cin);
-  if (outputs.wav) {
-    host.onSamples([&](const std::int16_t* samples, std::size_t count) { outputs.wav->write(samples, count); });
-  }
+  host.onSamples(outputs.sampleConsumer());
   DisplayServices io(host);
   io.keepFinalScreen(outputs.screenshot != nullptr);
   ProgramState state;
-  int status = 0;
-  try {
-    runProgram(state, io);
-  } catch (const ProgramExit& exit) {
-    status = exit.status;
-  }
+  const int status = runToEnd(state, io);
   host.flushSamples();
   outputs.complete(io, state);
   return status;
@@ -85,19 +94,12 @@ int runInWindow(const RunOptions& options) {
               << "cantorivelle: no display to open a window on; --headless runs without one\n";
     return kIllegalFunctionCallStatus;
   }
-  if (outputs.wav) {
-    host->onSamples([&](const std::int16_t* samples, std::size_t count) { outputs.wav->write(samples, count); });
-  }
+  host->onSamples(outputs.sampleConsumer());
   DisplayServices io(*host);
   io.keepFinalScreen(outputs.screenshot != nullptr);
   host->attach(io);
   ProgramState state;
-  int status = 0;
-  try {
-    runProgram(state, io);
-  } catch (const ProgramExit& exit) {
-    status = exit.status;
-  }
+  const int status = runToEnd(state, io);
   host->closeAudio();
   host.reset();
   outputs.complete(io, state);
