@@ -84,6 +84,19 @@ TEST(CommandLine, NoFixedNoteWritesNoMidiFileAndSaysSo) {
   EXPECT_EQ(filesIn(folder), 0u);
 }
 
+TEST(CommandLine, AnInterruptedHeadlessRunEndsCleanlyWithItsOutputs) {
+  const std::string folder = testing::freshFolder("interrupted");
+  // The program waits for keys from a pipe that stays open, then gets SIGINT.
+  const std::string keys = folder + "/keys";
+  const auto result = runCommand("mkfifo '" + keys + "' && { " + programPath() + " --headless --screenshot '" + folder +
+                                 "/s.png' <'" + keys + "' & pid=$!; exec 3>'" + keys +
+                                 "'; sleep 0.5; kill -INT $pid; wait $pid; }");
+  std::filesystem::remove(keys);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(testing::readPng(folder + "/s.png").width, 640);
+  EXPECT_EQ(filesIn(folder), 1u);
+}
+
 TEST(ConsoleFontLoading, AMissingOrBrokenFontSaysWhichPackageProvidesIt) {
   const std::string folder = testing::freshFolder("fonts");
   std::ofstream(folder + "/broken.psf") << "not a font";

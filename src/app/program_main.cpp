@@ -1,5 +1,9 @@
 #include "app/program_main.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -67,8 +71,24 @@ int runToEnd(ProgramState& state, DisplayServices& io) {
   return 0;
 }
 
+// Ctrl+C or a kill from the terminal ends the program as the end of its
+// input does, so that its outputs are completed: standard input becomes
+// /dev/null, and the read waiting on it (or the next one) finds its end.
+void endInputOnInterrupt() {
+  struct sigaction action {};
+  action.sa_handler = [](int) {
+    const int empty = open("/dev/null", O_RDONLY);  // all three are safe in a signal handler
+    dup2(empty, STDIN_FILENO);
+    close(empty);
+  };
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
 int runHeadless(const RunOptions& options) {
   std::ios::sync_with_stdio(false);
+  endInputOnInterrupt();
   RunOutputs outputs(options);
   SimHost host(&std::cin);
   host.onSamples(outputs.sampleConsumer());
