@@ -43,9 +43,11 @@ class NoDisplayError : public std::runtime_error {
 
 class SdlHost final : public Host {
  public:
-  // About 21 ms at 48000 Hz: enough to ride over scheduling jitter, short
-  // enough that the end of the program silences the speaker at once.
-  static constexpr std::size_t kSpeakerLeadSamples = 1024;
+  // About 43 ms at 48000 Hz: enough to ride over a busy machine's scheduling
+  // jitter, short enough that the end of the program silences the speaker at
+  // once to the ear. A tone after silence still starts within one device
+  // buffer, since the ring is empty then.
+  static constexpr std::size_t kSpeakerLeadSamples = 2048;
 
   // Opens the window and the audio device. Throws NoDisplayError without a display.
   explicit SdlHost(const ConsoleFont& font);
