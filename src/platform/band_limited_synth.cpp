@@ -118,6 +118,7 @@ void BandLimitedSynth::levelChange(Cycles cycle, int level) {
   const std::uint64_t remainder = scaled % kTimerInputHz;
   const auto phase = static_cast<std::size_t>((remainder * kPhases + kTimerInputHz / 2) / kTimerInputHz);
   const auto& differences = stepTable()[phase];
+  if (differences_.empty()) differences_.assign(kRingSize, 0);
   // The first sample the step touches; what falls before the samples not yet
   // rendered goes straight into the running sum.
   const std::int64_t first = static_cast<std::int64_t>(whole) - kHalfWidth + 1;
@@ -134,6 +135,11 @@ void BandLimitedSynth::levelChange(Cycles cycle, int level) {
 }
 
 void BandLimitedSynth::render(std::int16_t* out, std::size_t count) {
+  if (differences_.empty()) {  // no step yet: silence
+    std::fill(out, out + count, std::int16_t{0});
+    rendered_ += count;
+    return;
+  }
   for (std::size_t i = 0; i < count; ++i) {
     std::int64_t& slot = differences_[(rendered_ + i) & (kRingSize - 1)];
     accumulator_ += slot;

@@ -7,9 +7,9 @@
 //
 // Time: cycle c after the origin falls at sample c x rate / 1193180, kept as
 // an exact integer fraction.
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/pc_timer.h"
 #include "platform/tone_generator.h"
@@ -58,7 +58,7 @@ class BandLimitedSynth final : public LevelSink {
   std::uint64_t rendered_ = 0;
   std::int64_t accumulator_ = 0;
   std::uint64_t touchedEnd_ = 0;  // one past the last sample a step reaches
-  std::array<std::int64_t, kRingSize> differences_{};
+  std::vector<std::int64_t> differences_;  // kRingSize slots, made at the first step
 };
 
 }  // namespace cantorivelle
