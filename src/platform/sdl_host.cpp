@@ -336,8 +336,12 @@ void SdlHost::waitForKeyPress(Cycles deadline) {
   while (!quitRequested_ && keyboard_.pressCount() == pressesBefore) {
     const Cycles current = now();
     if (current >= deadline) return;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(timeOf(deadline) - timeOf(current));
-    pumpEvents(static_cast<int>(std::clamp<std::int64_t>(left.count() + 1, 1, kPollMs)));
+    int timeoutMs = kPollMs;
+    if (deadline != kNever) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(timeOf(deadline) - timeOf(current));
+      timeoutMs = static_cast<int>(std::clamp<std::int64_t>(left.count() + 1, 1, kPollMs));
+    }
+    pumpEvents(timeoutMs);
     if (inputRedirected_ && deadline == kNever && inputAvailable(0)) return;
   }
 }
