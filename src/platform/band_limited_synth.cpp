@@ -102,12 +102,6 @@ std::uint64_t BandLimitedSynth::sampleAtOrAfter(Cycles cycle) const {
   return (scaled + kTimerInputHz - 1) / kTimerInputHz;
 }
 
-Cycles BandLimitedSynth::cycleNeededFor(std::uint64_t sampleEnd) const {
-  // Changes up to kHalfWidth samples later still reach sample sampleEnd - 1.
-  const std::uint64_t sample = sampleEnd + kHalfWidth;
-  return origin_ + (sample * kTimerInputHz + rateHz_ - 1) / rateHz_;
-}
-
 void BandLimitedSynth::levelChange(Cycles cycle, int level) {
   const std::int64_t delta = static_cast<std::int64_t>(level - level_) * kAmplitude;
   level_ = level;

@@ -37,17 +37,13 @@ class BandLimitedSynth final : public LevelSink {
 
   // The first sample whose time is at or after `cycle`.
   std::uint64_t sampleAtOrAfter(Cycles cycle) const;
-  // The cycle up to which the level changes must be known before samples
-  // below `sampleEnd` can be rendered.
-  Cycles cycleNeededFor(std::uint64_t sampleEnd) const;
   // The end of the samples that changes at or after `cycle` can no longer touch.
   std::uint64_t finalSampleEnd(Cycles cycle) const;
 
   std::uint64_t samplesRendered() const { return rendered_; }
-  // Renders the next `count` samples (at most kMaxAhead), consuming them.
+  // Renders the next `count` samples, consuming them. The steps added must
+  // lie within kRingSize samples of the next one rendered.
   void render(std::int16_t* out, std::size_t count);
-
-  static constexpr std::size_t kMaxAhead = 8192 - 2 * kWidth;
 
  private:
   static constexpr std::size_t kRingSize = 8192;  // a power of two

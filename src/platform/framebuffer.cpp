@@ -8,7 +8,6 @@ namespace cantorivelle {
 void Framebuffer::clear() {
   pixels_.fill(0);
   drawingColour_ = kDefaultDrawingColour;
-  ++revision_;
 }
 
 void Framebuffer::drawLine(int x1, int y1, int x2, int y2, std::uint8_t colour) {
@@ -38,7 +37,6 @@ void Framebuffer::drawLine(int x1, int y1, int x2, int y2, std::uint8_t colour) 
       y += stepY;
     }
   }
-  ++revision_;
 }
 
 void Framebuffer::drawBox(int x1, int y1, int x2, int y2, std::uint8_t colour) {
@@ -57,7 +55,6 @@ void Framebuffer::fillBox(int x1, int y1, int x2, int y2, std::uint8_t colour) {
   for (int y = top; y <= bottom; ++y) {
     std::fill(pixels_.begin() + y * kWidth + left, pixels_.begin() + y * kWidth + right + 1, colour);
   }
-  ++revision_;
 }
 
 }  // namespace cantorivelle

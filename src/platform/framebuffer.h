@@ -26,7 +26,6 @@ class Framebuffer {
   std::uint8_t pixel(int x, int y) const { return pixels_[y * kWidth + x]; }
   const std::array<std::uint8_t, kWidth * kHeight>& pixels() const { return pixels_; }
   std::uint8_t drawingColour() const { return drawingColour_; }
-  std::uint64_t revision() const { return revision_; }
 
  private:
   void plot(int x, int y, std::uint8_t colour) {
@@ -35,7 +34,6 @@ class Framebuffer {
 
   std::array<std::uint8_t, kWidth * kHeight> pixels_;
   std::uint8_t drawingColour_ = kDefaultDrawingColour;
-  std::uint64_t revision_ = 0;
 };
 
 }  // namespace cantorivelle

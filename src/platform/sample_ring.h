@@ -39,7 +39,6 @@ class SampleRing {
   std::size_t size() const {
     return head_.load(std::memory_order_acquire) - tail_.load(std::memory_order_acquire);
   }
-  static constexpr std::size_t capacity() { return kCapacity; }
 
   // Consumer: hands every waiting sample to `sink(pointer, count)`.
   template <typename Sink>

@@ -37,7 +37,6 @@ class SimHost final : public Host {
   void displayChanged() override {}
 
   const ToneGenerator& generator() const { return speaker_.generator(); }
-  std::uint64_t samplesProduced() const { return speaker_.samplesProduced(); }
 
  private:
   void advanceTo(Cycles target);

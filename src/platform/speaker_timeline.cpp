@@ -33,7 +33,6 @@ void SpeakerTimeline::renderUpTo(std::uint64_t sampleEnd) {
   while (synth_.samplesRendered() < sampleEnd) {
     const auto count = static_cast<std::size_t>(std::min(kRenderChunk, sampleEnd - synth_.samplesRendered()));
     synth_.render(block.data(), count);
-    produced_ += count;
     if (consumer_) consumer_(block.data(), count);
   }
 }

@@ -41,7 +41,6 @@ class SpeakerTimeline {
 
   bool started() const { return started_; }
   const ToneGenerator& generator() const { return generator_; }
-  std::uint64_t samplesProduced() const { return produced_; }
 
  private:
   void renderUpTo(std::uint64_t sampleEnd);
@@ -56,7 +55,6 @@ class SpeakerTimeline {
   BandLimitedSynth synth_;
   bool started_ = false;
   SampleConsumer consumer_;
-  std::uint64_t produced_ = 0;
 };
 
 }  // namespace cantorivelle

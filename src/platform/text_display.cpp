@@ -36,14 +36,12 @@ void TextDisplay::printLine(std::string_view text) {
     ++cursorColumn_;
   }
   newLine();
-  ++revision_;
 }
 
 void TextDisplay::clearScreen() {
   cells_.fill(TextCell{' ', attribute_});
   cursorRow_ = 0;
   cursorColumn_ = 0;
-  ++revision_;
 }
 
 void TextDisplay::newLine() {
@@ -60,7 +58,6 @@ void TextDisplay::scrollOutputRows() {
   std::copy(cells_.begin() + kColumns, cells_.begin() + kOutputRows * kColumns, cells_.begin());
   std::fill(cells_.begin() + (kOutputRows - 1) * kColumns, cells_.begin() + kOutputRows * kColumns,
             TextCell{' ', attribute_});
-  ++revision_;
 }
 
 }  // namespace cantorivelle

@@ -43,8 +43,6 @@ class TextDisplay {
   int cursorRow() const { return cursorRow_; }
   int cursorColumn() const { return cursorColumn_; }
   std::uint8_t attribute() const { return attribute_; }
-  // Counts every change, so a host can tell when to redraw.
-  std::uint64_t revision() const { return revision_; }
 
  private:
   void newLine();
@@ -54,7 +52,6 @@ class TextDisplay {
   int cursorRow_;
   int cursorColumn_;
   std::uint8_t attribute_ = TextCell::kLightGreyOnBlack;
-  std::uint64_t revision_ = 0;
 };
 
 }  // namespace cantorivelle

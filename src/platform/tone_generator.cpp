@@ -64,7 +64,6 @@ void ToneGenerator::startTone(const Tone& tone, LevelSink& sink) {
   toneStart_ = now_;
   periodsLeft_ = tone.fastPeriods;
   nextBoundary_ = now_ + kCyclesPerFastPeriod;
-  ++tonesStarted_;
   changeLevel(now_, tone.divisor == 0 ? 0 : 1, sink);
 }
 

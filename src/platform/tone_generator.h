@@ -49,7 +49,6 @@ class ToneGenerator {
   Cycles nextBoundary() const { return sounding_ ? nextBoundary_ : kNever; }
   int queuedCount() const { return queued_; }
   std::uint32_t periodsLeft() const { return sounding_ ? periodsLeft_ : 0; }
-  std::uint64_t tonesStarted() const { return tonesStarted_; }
 
  private:
   void startTone(const Tone& tone, LevelSink& sink);
@@ -67,7 +66,6 @@ class ToneGenerator {
   Cycles nextBoundary_ = 0;
   std::uint32_t periodsLeft_ = 0;
   int level_ = 0;
-  std::uint64_t tonesStarted_ = 0;
 };
 
 }  // namespace cantorivelle
