@@ -145,11 +145,7 @@ TEST(IllegalFunctionCall, OutOfRangeArgumentsReportError5OnScreenAndStandardErro
     ASSERT_TRUE(io.finalScreen().has_value());
     const ScreenSnapshot& screen = *io.finalScreen();
     EXPECT_EQ(screen.mode, DisplayMode::text);
-    auto row = [&](int r) {
-      std::string text;
-      for (int column = 0; column < 80; ++column) text += char(screen.text[r * 80 + column].character);
-      return text.substr(0, text.find_last_not_of(' ') + 1);
-    };
+    auto row = [&](int r) { return testing::rowText(screen.text, r); };
     EXPECT_EQ(row(0), "Appel de fonction interdit");
     EXPECT_EQ(row(1).substr(0, 5 + std::string(c.what).size()), std::string("dans ") + c.what);
     EXPECT_EQ(row(3), "Appuyez sur une touche pour retourner au syst\x8Ame");

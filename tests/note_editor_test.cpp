@@ -11,6 +11,7 @@
 #include "score/note_editor.h"
 #include "score/score_table.h"
 #include "score/staff_drawing.h"
+#include "support.h"
 
 namespace cantorivelle {
 namespace {
@@ -44,11 +45,7 @@ struct EditorRun {
   }
 };
 
-std::string repeat(const std::string& keys, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += keys;
-  return out;
-}
+using testing::repeat;
 
 TEST(NoteEditor, KeysThatCannotActChangeNothingOnTheScreen) {
   struct Case {
@@ -176,20 +173,14 @@ TEST(NoteEditor, AFullScoreOf120NotesEndsWithPlay) {
 }
 
 // Feeds bytes as keys and checks the cursor's invariants before every read.
-class CheckingHost final : public Host {
+class CheckingHost final : public testing::StubHost {
  public:
   CheckingHost(std::string keys, const ProgramState& state) : keys_(std::move(keys)), state_(state) {}
-  Cycles now() override { return 0; }
-  void waitForKeyPress(Cycles) override {}
   std::optional<std::string> readKey() override {
     checkInvariants();
     if (position_ == keys_.size()) return std::nullopt;
     return std::string(1, keys_[position_++]);
   }
-  void playTone(const Tone&) override {}
-  void silenceSpeaker() override {}
-  void passTime(Cycles) override {}
-  void displayChanged() override {}
 
  private:
   void checkInvariants() const {

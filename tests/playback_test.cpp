@@ -15,6 +15,7 @@ namespace cantorivelle {
 namespace {
 
 using testing::programPath;
+using testing::repeat;
 using testing::readWav;
 using testing::runCommand;
 
@@ -51,23 +52,12 @@ std::vector<std::int16_t> expectedSamples(const std::vector<Note>& notes) {
   return samples;
 }
 
-std::string repeat(const std::string& keys, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += keys;
-  return out;
-}
-
 TEST(MelodyPlayer, PlaysRowsInOrderUpToTheFirstWithoutANote) {
-  struct Recorder : Host {
+  struct Recorder : testing::StubHost {
     std::vector<Tone> tones;
     std::vector<Cycles> pauses;
-    Cycles now() override { return 0; }
-    void waitForKeyPress(Cycles) override {}
-    std::optional<std::string> readKey() override { return std::nullopt; }
     void playTone(const Tone& tone) override { tones.push_back(tone); }
-    void silenceSpeaker() override {}
     void passTime(Cycles cycles) override { pauses.push_back(cycles); }
-    void displayChanged() override {}
   } recorder;
   DisplayServices io(recorder);
   ProgramState state;

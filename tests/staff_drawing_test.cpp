@@ -6,6 +6,7 @@
 #include "platform/display_services.h"
 #include "platform/sim_host.h"
 #include "score/staff_drawing.h"
+#include "support.h"
 
 namespace cantorivelle {
 namespace {
@@ -65,15 +66,9 @@ TEST(StaffDrawing, TheStemOfATopBoxRunsFrom50UpTo30) {
 
 TEST(StaffDrawing, StavesAreDrawnSystemByLineInTheirLoopOrder) {
   // The staff lines in the order they are drawn: line by line over all six staves.
-  struct Recorder : Host {
+  struct Recorder : testing::StubHost {
     std::vector<int> order;
     const DisplayServices* io = nullptr;
-    Cycles now() override { return 0; }
-    void waitForKeyPress(Cycles) override {}
-    std::optional<std::string> readKey() override { return std::nullopt; }
-    void playTone(const Tone&) override {}
-    void silenceSpeaker() override {}
-    void passTime(Cycles) override {}
     void displayChanged() override {
       for (int y = 0; y < 480; ++y) {
         if (io->graphics().pixel(639, y) != 0 && std::find(order.begin(), order.end(), y) == order.end()) order.push_back(y);

@@ -42,11 +42,7 @@ struct CapturedRun {
   }
 };
 
-std::string rowText(const TextDisplay& display, int row) {
-  std::string text;
-  for (int column = 0; column < TextDisplay::kColumns; ++column) text += char(display.cell(row, column).character);
-  return text.substr(0, text.find_last_not_of(' ') + 1);
-}
+using testing::rowText;
 
 // The colour of a row's first non-blank character.
 int rowColour(const TextDisplay& display, int row) {

@@ -58,6 +58,20 @@ ScreenImage readPng(const std::string& path) {
   return result;
 }
 
+std::string repeat(const std::string& keys, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += keys;
+  return out;
+}
+
+std::string rowText(const TextDisplay::Cells& cells, int row) {
+  std::string text;
+  for (int column = 0; column < TextDisplay::kColumns; ++column) {
+    text += static_cast<char>(cells[row * TextDisplay::kColumns + column].character);
+  }
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
 Wav readWav(const std::string& path) {
   SF_INFO info{};
   SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/screen_image.h"
+#include "platform/text_display.h"
 
 namespace cantorivelle::testing {
 
@@ -29,6 +31,25 @@ struct Wav {
   std::vector<std::int16_t> samples;
 };
 Wav readWav(const std::string& path);
+
+// `keys` written `times` times over.
+std::string repeat(const std::string& keys, int times);
+// A text row's characters, without its trailing blanks.
+std::string rowText(const TextDisplay::Cells& cells, int row);
+inline std::string rowText(const TextDisplay& display, int row) { return rowText(display.cells(), row); }
+
+// A machine that keeps no time, has no keys and no sound: tests override
+// what they look at.
+class StubHost : public Host {
+ public:
+  Cycles now() override { return 0; }
+  void waitForKeyPress(Cycles) override {}
+  std::optional<std::string> readKey() override { return std::nullopt; }
+  void playTone(const Tone&) override {}
+  void silenceSpeaker() override {}
+  void passTime(Cycles) override {}
+  void displayChanged() override {}
+};
 
 
 }  // namespace cantorivelle::testing

@@ -4,15 +4,12 @@
 
 #include "platform/cp437.h"
 #include "platform/text_display.h"
+#include "support.h"
 
 namespace cantorivelle {
 namespace {
 
-std::string rowText(const TextDisplay& display, int row) {
-  std::string text;
-  for (int column = 0; column < TextDisplay::kColumns; ++column) text += char(display.cell(row, column).character);
-  return text.substr(0, text.find_last_not_of(' ') + 1);
-}
+using testing::rowText;
 
 TEST(TextDisplay, PrintsAtTheCursorAndEndsTheLine) {
   TextDisplay display;
