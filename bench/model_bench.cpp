@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "app/program_state.h"
-#include "platform/display_services.h"
-#include "platform/screen_image.h"
-#include "platform/speaker_timeline.h"
-#include "platform/text_renderer.h"
-#include "score/note_editor.h"
-#include "score/score_table.h"
-#include "score/staff_drawing.h"
+#include "program/program_state.h"
+#include "machine/display_services.h"
+#include "machine/screen_image.h"
+#include "machine/speaker_timeline.h"
+#include "machine/text_renderer.h"
+#include "program/note_editor.h"
+#include "program/score_table.h"
+#include "program/staff_drawing.h"
 
 namespace cantorivelle {
 namespace {

@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/sdl_host.h"
-#include "score/staff_drawing.h"
+#include "hosts/sdl/sdl_host.h"
+#include "program/staff_drawing.h"
 
 namespace {
 

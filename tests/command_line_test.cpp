@@ -6,9 +6,9 @@
 #include <fstream>
 #include <map>
 
-#include "platform/console_font.h"
-#include "platform/display_services.h"
-#include "platform/sim_host.h"
+#include "machine/console_font.h"
+#include "machine/display_services.h"
+#include "hosts/sim/sim_host.h"
 #include "support.h"
 
 namespace cantorivelle {

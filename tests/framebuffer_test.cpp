@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/display_services.h"
-#include "platform/framebuffer.h"
-#include "platform/sim_host.h"
+#include "machine/display_services.h"
+#include "machine/framebuffer.h"
+#include "hosts/sim/sim_host.h"
 
 namespace cantorivelle {
 namespace {

@@ -5,12 +5,12 @@
 #include <sstream>
 #include <string>
 
-#include "app/program_state.h"
-#include "platform/display_services.h"
-#include "platform/sim_host.h"
-#include "score/note_editor.h"
-#include "score/score_table.h"
-#include "score/staff_drawing.h"
+#include "program/program_state.h"
+#include "machine/display_services.h"
+#include "hosts/sim/sim_host.h"
+#include "program/note_editor.h"
+#include "program/score_table.h"
+#include "program/staff_drawing.h"
 #include "support.h"
 
 namespace cantorivelle {

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "app/program_state.h"
-#include "platform/display_services.h"
-#include "platform/sim_host.h"
-#include "playback/melody_player.h"
-#include "score/score_table.h"
+#include "program/program_state.h"
+#include "machine/display_services.h"
+#include "hosts/sim/sim_host.h"
+#include "program/melody_player.h"
+#include "program/score_table.h"
 #include "support.h"
 
 namespace cantorivelle {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <set>
 
-#include "score/pitch_table.h"
-#include "score/score_table.h"
+#include "program/pitch_table.h"
+#include "program/score_table.h"
 
 namespace cantorivelle {
 namespace {
@@ -107,7 +107,7 @@ TEST(PitchTable, KeepsItsFrequenciesAndNames) {
 }  // namespace
 }  // namespace cantorivelle
 
-#include "score/midi_export.h"
+#include "output/midi_export.h"
 
 namespace cantorivelle {
 namespace {

@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/display_services.h"
-#include "platform/sdl_host.h"
-#include "platform/sim_host.h"
+#include "machine/display_services.h"
+#include "hosts/sdl/sdl_host.h"
+#include "hosts/sim/sim_host.h"
 
 namespace cantorivelle {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/keyboard.h"
-#include "platform/sdl_keymap.h"
+#include "machine/keyboard.h"
+#include "hosts/sdl/sdl_keymap.h"
 
 namespace cantorivelle {
 namespace {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/display_services.h"
-#include "platform/sim_host.h"
-#include "score/staff_drawing.h"
+#include "machine/display_services.h"
+#include "hosts/sim/sim_host.h"
+#include "program/staff_drawing.h"
 #include "support.h"
 
 namespace cantorivelle {

@@ -3,13 +3,13 @@
 #include <set>
 #include <vector>
 
-#include "app/program_state.h"
-#include "app/run_sequence.h"
-#include "platform/output_files.h"
-#include "platform/palette.h"
-#include "platform/screen_image.h"
-#include "platform/sim_host.h"
-#include "platform/text_renderer.h"
+#include "program/program_state.h"
+#include "program/run_sequence.h"
+#include "output/output_files.h"
+#include "machine/palette.h"
+#include "machine/screen_image.h"
+#include "hosts/sim/sim_host.h"
+#include "machine/text_renderer.h"
 #include "support.h"
 
 namespace cantorivelle {

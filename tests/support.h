@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
-#include "platform/screen_image.h"
-#include "platform/text_display.h"
+#include "machine/host.h"
+#include "machine/screen_image.h"
+#include "machine/text_display.h"
 
 namespace cantorivelle::testing {
 

@@ -5,8 +5,8 @@
 #include <numbers>
 #include <vector>
 
-#include "platform/display_services.h"
-#include "platform/sim_host.h"
+#include "machine/display_services.h"
+#include "hosts/sim/sim_host.h"
 
 namespace cantorivelle {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/cp437.h"
-#include "platform/text_display.h"
+#include "machine/cp437.h"
+#include "machine/text_display.h"
 #include "support.h"
 
 namespace cantorivelle {

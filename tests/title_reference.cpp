@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <string>
 
-#include "app/program_state.h"
-#include "app/run_sequence.h"
-#include "platform/output_files.h"
-#include "platform/screen_image.h"
-#include "platform/sim_host.h"
+#include "program/program_state.h"
+#include "program/run_sequence.h"
+#include "output/output_files.h"
+#include "machine/screen_image.h"
+#include "hosts/sim/sim_host.h"
 
 int main(int argc, char** argv) {
   using namespace cantorivelle;

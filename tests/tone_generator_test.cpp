@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/band_limited_synth.h"
-#include "platform/display_services.h"
-#include "platform/sim_host.h"
-#include "platform/tone_generator.h"
+#include "machine/band_limited_synth.h"
+#include "machine/display_services.h"
+#include "hosts/sim/sim_host.h"
+#include "machine/tone_generator.h"
 
 namespace cantorivelle {
 namespace {

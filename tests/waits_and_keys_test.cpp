@@ -2,10 +2,10 @@
 
 #include <sstream>
 
-#include "platform/display_services.h"
-#include "platform/keyboard.h"
-#include "platform/pc_timer.h"
-#include "platform/sim_host.h"
+#include "machine/display_services.h"
+#include "machine/keyboard.h"
+#include "machine/pc_timer.h"
+#include "hosts/sim/sim_host.h"
 
 namespace cantorivelle {
 namespace {

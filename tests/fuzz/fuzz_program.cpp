@@ -10,12 +10,12 @@
 #include <sstream>
 #include <string>
 
-#include "app/program_state.h"
-#include "app/run_sequence.h"
-#include "platform/display_services.h"
-#include "platform/sim_host.h"
-#include "score/pitch_table.h"
-#include "score/score_table.h"
+#include "program/program_state.h"
+#include "program/run_sequence.h"
+#include "machine/display_services.h"
+#include "hosts/sim/sim_host.h"
+#include "program/pitch_table.h"
+#include "program/score_table.h"
 
 namespace cantorivelle {
 namespace {

@@ -1,0 +1,94 @@
+#pragma once
+// DisplayServices: the screen, keyboard, speaker and clock operations the
+// program calls, over the display models and a host. Arguments are checked
+// as the PC checked them: out of range stops the program with error 5.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "machine/framebuffer.h"
+#include "machine/host.h"
+#include "machine/text_display.h"
+
+namespace cantorivelle {
+
+// Thrown to end the run, carrying the exit status, once the machine has
+// been put back as the program found it.
+struct ProgramExit {
+  int status;
+};
+
+inline constexpr int kIllegalFunctionCallStatus = 5;
+
+// How fast this machine counts in a bare loop: one step takes 1/60000 s, so
+// the pause after each tone of the melody is a little shorter than the tone.
+inline constexpr std::uint64_t kCountingStepsPerSecond = 60000;
+
+enum class DisplayMode { text, graphics };
+
+// The screen as it stood when the program began to end.
+struct ScreenSnapshot {
+  DisplayMode mode = DisplayMode::text;
+  TextDisplay::Cells text = TextDisplay::blankCells();
+  bool blinkOn = true;
+  Framebuffer graphics;
+};
+
+class DisplayServices {
+ public:
+  static constexpr int kCurrentColour = -1;
+
+  DisplayServices(Host& host, TextDisplay startingText = TextDisplay());
+
+  // Text display.
+  void setTextColour(int colour);
+  void printLine(std::string_view utf8Text);  // converted to code page 437
+  void clearScreen();
+  void waitSecondsOrKey(int seconds);
+
+  // Graphics display.
+  void enterGraphicsMode();
+  void drawLine(float x1, float y1, float x2, float y2, int colour = kCurrentColour);
+  void drawBox(float x1, float y1, float x2, float y2, int colour = kCurrentColour);
+  void fillBox(float x1, float y1, float x2, float y2, int colour = kCurrentColour);
+
+  // Keyboard and speaker.
+  std::string readKey();
+  void playTone(int frequencyHz, float lengthTicks);
+  // A bare counting loop of `steps` steps has just run: its time passes now.
+  void countingPauseRan(std::uint64_t steps);
+
+  [[noreturn]] void endProgram();
+
+  DisplayMode mode() const { return mode_; }
+  const TextDisplay& text() const { return text_; }
+  const Framebuffer& graphics() const { return graphics_; }
+  Host& host() { return host_; }
+  // The screen as it stood when the program began to end, kept only when asked for.
+  void keepFinalScreen(bool keep) { keepFinalScreen_ = keep; }
+  const std::optional<ScreenSnapshot>& finalScreen() const { return finalScreen_; }
+
+  // Called as each timed wait begins, with its seconds; lets a test or a
+  // host look at the screen then.
+  void onTimedWait(std::function<void(int seconds)> observer) { waitObserver_ = std::move(observer); }
+
+ private:
+  [[noreturn]] void illegalFunctionCall(const std::string& where);
+  int drawingColour(int colour, const char* operation);
+  void snapshotScreen();
+  struct Corners {
+    int x1, y1, x2, y2;
+  };
+  Corners pixelCorners(float x1, float y1, float x2, float y2, const char* operation);
+
+  Host& host_;
+  TextDisplay text_;
+  Framebuffer graphics_;
+  DisplayMode mode_ = DisplayMode::text;
+  bool keepFinalScreen_ = false;
+  std::optional<ScreenSnapshot> finalScreen_;
+  std::function<void(int)> waitObserver_;
+};
+
+}  // namespace cantorivelle

@@ -1,0 +1,60 @@
+#include "machine/framebuffer.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace cantorivelle {
+
+void Framebuffer::clear() {
+  pixels_.fill(0);
+  drawingColour_ = kDefaultDrawingColour;
+}
+
+void Framebuffer::drawLine(int x1, int y1, int x2, int y2, std::uint8_t colour) {
+  if (y1 == y2) {
+    fillBox(x1, y1, x2, y2, colour);
+    return;
+  }
+  // Bresenham over the whole line; points off the screen are skipped, so a
+  // clipped line has exactly the pixels of the unclipped one.
+  const int dx = std::abs(x2 - x1);
+  const int dy = -std::abs(y2 - y1);
+  const int stepX = x1 < x2 ? 1 : -1;
+  const int stepY = y1 < y2 ? 1 : -1;
+  int error = dx + dy;
+  int x = x1;
+  int y = y1;
+  for (;;) {
+    plot(x, y, colour);
+    if (x == x2 && y == y2) break;
+    const int doubled = 2 * error;
+    if (doubled >= dy) {
+      error += dy;
+      x += stepX;
+    }
+    if (doubled <= dx) {
+      error += dx;
+      y += stepY;
+    }
+  }
+}
+
+void Framebuffer::drawBox(int x1, int y1, int x2, int y2, std::uint8_t colour) {
+  fillBox(x1, y1, x2, y1, colour);
+  fillBox(x1, y2, x2, y2, colour);
+  fillBox(x1, y1, x1, y2, colour);
+  fillBox(x2, y1, x2, y2, colour);
+}
+
+void Framebuffer::fillBox(int x1, int y1, int x2, int y2, std::uint8_t colour) {
+  const int left = std::max(std::min(x1, x2), 0);
+  const int right = std::min(std::max(x1, x2), kWidth - 1);
+  const int top = std::max(std::min(y1, y2), 0);
+  const int bottom = std::min(std::max(y1, y2), kHeight - 1);
+  if (left > right || top > bottom) return;
+  for (int y = top; y <= bottom; ++y) {
+    std::fill(pixels_.begin() + y * kWidth + left, pixels_.begin() + y * kWidth + right + 1, colour);
+  }
+}
+
+}  // namespace cantorivelle

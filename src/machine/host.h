@@ -1,0 +1,37 @@
+#pragma once
+// What a host gives the machine: time, key presses and a speaker. The
+// simulated host and the desktop window each implement it; the program
+// never sees which one it runs on.
+#include <optional>
+#include <string>
+
+#include "machine/pc_timer.h"
+#include "machine/tone_generator.h"
+
+namespace cantorivelle {
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // The clock in timer input cycles; its ticks are the PC's clock ticks.
+  virtual Cycles now() = 0;
+  // Returns at `deadline` (kNever: no limit) or at the first key press that
+  // happens after the call, whichever comes first. The press stays buffered.
+  virtual void waitForKeyPress(Cycles deadline) = 0;
+  // The oldest key text, or an empty text when none is waiting. When input
+  // is redirected, one byte of it, waiting for it; nothing at its end.
+  virtual std::optional<std::string> readKey() = 0;
+  // Waits until the tone generator takes another tone, then queues it.
+  virtual void playTone(const Tone& tone) = 0;
+  virtual void silenceSpeaker() = 0;
+  // Lets time go by while the program is busy counting.
+  virtual void passTime(Cycles cycles) = 0;
+  // The display's content or mode changed.
+  virtual void displayChanged() = 0;
+  // The user closed the window or interrupted the program: it ends as
+  // endProgram ends it, at the next call it makes.
+  virtual bool quitRequested() { return false; }
+};
+
+}  // namespace cantorivelle

@@ -1,0 +1,3 @@
+#include "main/program_main.h"
+
+int main(int argc, char** argv) { return cantorivelle::programMain(argc, argv); }

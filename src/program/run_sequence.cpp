@@ -1,0 +1,28 @@
+#include "program/run_sequence.h"
+
+#include "program/text_screens.h"
+#include "program/melody_player.h"
+#include "program/note_editor.h"
+#include "program/score_table.h"
+#include "program/staff_drawing.h"
+
+namespace cantorivelle {
+
+void runProgram(ProgramState& state, DisplayServices& io) {
+  showTitleScreen(io);
+  showInstructionScreen(io);
+
+  io.enterGraphicsMode();
+  io.clearScreen();
+
+  state.noteFixed = false;
+  state.duration = 1;
+  initScoreTable(state.scoreTable);
+  drawStaves(io);
+
+  if (runEditor(state, io) == EditorOutcome::play) playMelody(state, io);
+
+  io.endProgram();
+}
+
+}  // namespace cantorivelle

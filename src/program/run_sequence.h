@@ -1,0 +1,10 @@
+#pragma once
+#include "program/program_state.h"
+#include "machine/display_services.h"
+
+namespace cantorivelle {
+
+// The whole run, phase after phase; it ends through endProgram.
+void runProgram(ProgramState& state, DisplayServices& io);
+
+}  // namespace cantorivelle
