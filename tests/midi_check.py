@@ -27,17 +27,26 @@ with tempfile.TemporaryDirectory() as work:
         track = list(midi.tracks[0])
         assert track[0].type == "track_name" and track[0].name == "Cantorivelle", track[0]
         tempos = [m.tempo for m in track if m.type == "set_tempo"]
-        assert tempos == [169926], tempos
+        # The quarter's time, then the run of two eighths at 4/3 of it, then back.
+        assert tempos == [169926, 226568, 169926], tempos
+        meters = [(m.numerator, m.denominator) for m in track if m.type == "time_signature"]
+        assert meters == [(4, 4)], meters
         programs = [m.program for m in track if m.type == "program_change"]
         assert programs == [80], programs  # General MIDI program 81, square lead
         assert track[-1].type == "end_of_track"
         notes, clock, sounding = [], 0, None
+        onsets, seconds, tempo = [], 0.0, None
         for message in track:
             clock += message.time
+            if message.time:
+                seconds += mido.tick2second(message.time, midi.ticks_per_beat, tempo)
+            if message.type == "set_tempo":
+                tempo = message.tempo
             if message.type == "note_on" and message.velocity > 0:
                 assert sounding is None, "notes overlap"
                 assert message.velocity == 100
                 sounding = (message.note, clock)
+                onsets.append(seconds)
             elif message.type == "note_off" or (message.type == "note_on" and message.velocity == 0):
                 note, start = sounding
                 assert message.note == note
@@ -46,7 +55,15 @@ with tempfile.TemporaryDirectory() as work:
         assert notes == expected, notes
         # Each note ends where the next starts: no rests between them.
         assert clock == sum(length for _, length in expected), clock
-        print(f"PASS: {len(notes)} notes, tempo {tempos[0]} us a quarter note")
+        # Each note starts within 1 ms of the speaker's time: 33 x 2048 cycles of
+        # the 1193180 Hz clock a tick, 6, 3 or 2 ticks a half, quarter or eighth.
+        speaker_ticks = {960: 6, 480: 3, 240: 2}
+        speaker, worst = 0, 0.0
+        for (_, length), onset in zip(expected, onsets):
+            worst = max(worst, abs(onset - speaker * 33 * 2048 / 1193180))
+            speaker += speaker_ticks[length]
+        assert worst < 0.001, worst
+        print(f"PASS: {len(notes)} notes, tempos {tempos}, onsets within {worst * 1e6:.1f} us of the speaker")
     elif case == "render":
         timidity = shutil.which("timidity")
         if timidity is None:
@@ -57,8 +74,7 @@ with tempfile.TemporaryDirectory() as work:
         import wave
         with wave.open(wav_path) as rendered:
             seconds = rendered.getnframes() / rendered.getframerate()
-        quarter = 169926e-6
-        music = sum(length for _, length in expected) / 480 * quarter
+        music = sum({960: 6, 480: 3, 240: 2}[length] for _, length in expected) * 33 * 2048 / 1193180
         assert seconds >= music, (seconds, music)
         print(f"PASS: timidity rendered {seconds:.2f} s for {music:.2f} s of music")
     else:

@@ -24,9 +24,7 @@ void putBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes
   for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
-// A length of 6, 3 or 2 clock ticks is a half, quarter or eighth note. (The
-// speaker gives an eighth 2 ticks, two thirds of a quarter; the file writes
-// the note value it stands for.)
+// A length of 6, 3 or 2 clock ticks is a half, quarter or eighth note.
 std::uint32_t midiTicksOf(int lengthTicks) {
   switch (lengthTicks) {
     case 6: return 2 * kMidiTicksPerQuarterNote;
@@ -62,16 +60,26 @@ std::optional<std::vector<std::uint8_t>> encodeMidi(const ScoreTable& table) {
   putVariableLength(track, 0);
   track.insert(track.end(), {0xFF, 0x03, static_cast<std::uint8_t>(kName.size())});
   track.insert(track.end(), kName.begin(), kName.end());
-  event(0, {0xFF, 0x51, 0x03, static_cast<std::uint8_t>(kMidiMicrosecondsPerQuarterNote >> 16),
-            static_cast<std::uint8_t>(kMidiMicrosecondsPerQuarterNote >> 8),
-            static_cast<std::uint8_t>(kMidiMicrosecondsPerQuarterNote)});
+  auto tempo = [&](std::uint32_t delta, std::uint32_t microsecondsPerQuarter) {
+    event(delta, {0xFF, 0x51, 0x03, static_cast<std::uint8_t>(microsecondsPerQuarter >> 16),
+                  static_cast<std::uint8_t>(microsecondsPerQuarter >> 8),
+                  static_cast<std::uint8_t>(microsecondsPerQuarter)});
+  };
+  tempo(0, kMidiMicrosecondsPerQuarterNote);
+  event(0, {0xFF, 0x58, 0x04, 4, 2, 24, 8});  // 4/4, a click a quarter, 8 thirty-seconds a quarter
   event(0, {static_cast<std::uint8_t>(0xC0 | kChannel), kMidiSquareLeadProgram - 1});
 
   int notes = 0;
+  bool inEighths = false;
   for (int row = ScoreTable::kFirstNoteRow; row <= ScoreTable::kLastNoteRow; ++row) {
     const PitchEntry* pitch = pitchOf(table.frequency(row));
     if (pitch == nullptr) break;  // the first row without a note ends the melody, as in playback
     const auto note = static_cast<std::uint8_t>(midiNoteOf(pitch->referencePitch));
+    const bool eighth = table.length(row) == 2;
+    if (eighth != inEighths) {
+      tempo(0, eighth ? kMidiMicrosecondsPerQuarterInEighths : kMidiMicrosecondsPerQuarterNote);
+      inEighths = eighth;
+    }
     // Each note ends where the next one starts.
     event(0, {static_cast<std::uint8_t>(0x90 | kChannel), note, kVelocity});
     event(midiTicksOf(table.length(row)), {static_cast<std::uint8_t>(0x80 | kChannel), note, 0});
