@@ -1,11 +1,125 @@
 #!/usr/bin/env bash
-# Sets everything up, builds, and runs every test: the suite, then the same
-# suite under the sanitizers, a minute of fuzzing and a run under valgrind.
-# Usage: scripts/test.sh [--quick]   (--quick: the suite only)
+# Sets everything up, builds, and runs every test, phase by phase.
+# A phase is a function phase_NAME, listed in `phases` with its header.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+phases=(suite warnings sanitizers fuzz valgrind)
+declare -A headers=(
+  [suite]="the test suite (build/)"
+  [warnings]="builds with every warning an error, under gcc and clang"
+  [sanitizers]="the test suite under AddressSanitizer and UndefinedBehaviorSanitizer"
+  [fuzz]="a minute of fuzzing the whole program with libFuzzer"
+  [valgrind]="a full headless run under valgrind memcheck"
+)
+
+usage() {
+  cat <<EOF
+Usage: scripts/test.sh [OPTION]...
+Installs what the tests need (scripts/setup.sh --for-tests), builds, and runs
+every phase of the tests in order, stopping at the first that fails.
+
+  --quick        the test suite only
+  --phase NAME   run only this phase (may be given more than once)
+  --list         list the phases
+  --help         show this help
+
+Phases:
+$(for phase in "${phases[@]}"; do printf '  %-12s %s\n' "$phase" "${headers[$phase]}"; done)
+EOF
+}
+
+phase_suite() {
+  ctest --test-dir build --output-on-failure -j "$jobs"
+}
+
+phase_warnings() {
+  local compiler
+  for compiler in gcc clang; do
+    local cc=$compiler cxx=g++
+    [[ $compiler == clang ]] && cxx=clang++
+    echo "-- $compiler"
+    CC=$cc CXX=$cxx cmake -S . -B "build-werror-$compiler" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCANTORIVELLE_WERROR=ON -DCANTORIVELLE_BENCHMARKS=ON >/dev/null
+    cmake --build "build-werror-$compiler" -j "$jobs" >/dev/null
+  done
+  echo "no warning under gcc or clang"
+}
+
+phase_sanitizers() {
+  cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCANTORIVELLE_SANITIZE=ON >/dev/null
+  cmake --build build-sanitize -j "$jobs" >/dev/null
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp":print_suppressions=0 \
+    ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+}
+
+phase_fuzz() {
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCANTORIVELLE_FUZZ=ON \
+    -DCANTORIVELLE_TESTS=OFF >/dev/null
+  cmake --build build-fuzz -j "$jobs" --target fuzz_program >/dev/null
+  local corpus log=build-fuzz/fuzz.log
+  corpus=$(mktemp -d)
+  cp tests/fuzz/corpus/* "$corpus/"
+  (cd build-fuzz && exec ./fuzz_program -fork="$jobs" -max_total_time=60 -max_len=1024 -print_final_stats=1 \
+     "$corpus" >fuzz.log 2>&1) &
+  local fuzzer=$! seconds=0 status=0
+  # libFuzzer reports into its log; show where it stands every 10 s.
+  while kill -0 "$fuzzer" 2>/dev/null; do
+    sleep 1
+    if (( ++seconds % 10 == 0 )); then
+      echo "${seconds} s: $(grep -E '^#[0-9]+: cov' "$log" | tail -n 1 |
+        sed -E 's/^#([0-9]+): cov: ([0-9]+).*exec\/s ([0-9]+).*crash: ([0-9/]+).*/\1 inputs, \2 edges covered, \3 inputs a second, \4 ooms\/timeouts\/crashes/')"
+    fi
+  done
+  wait "$fuzzer" || status=$?
+  rm -rf "$corpus"
+  if (( status )); then
+    tail -n 60 "$log"
+    echo "FAIL: the fuzzer found a fault (exit status $status; log: $log)"
+    return 1
+  fi
+  grep -E "INFO: fuzzed for|exec/s" "$log" | tail -n 2
+}
+
+phase_valgrind() {
+  local work
+  work=$(mktemp -d)
+  printf '%120s' '' | valgrind -q --error-exitcode=1 --leak-check=full \
+    --show-leak-kinds=definite,indirect,possible --errors-for-leak-kinds=definite,indirect,possible \
+    build/cantorivelle --headless --wav "$work/full.wav" --screenshot "$work/full.png"
+  rm -rf "$work"
+  echo "valgrind: no errors, no leaks"
+}
+
+selected=()
+while (( $# )); do
+  case "$1" in
+    --quick) selected+=(suite) ;;
+    --phase)
+      [[ -n "${2:-}" && -n "${headers[${2:-}]+known}" ]] || {
+        echo "scripts/test.sh: --phase needs one of: ${phases[*]}" >&2; exit 2; }
+      selected+=("$2"); shift ;;
+    --list) printf '%s\n' "${phases[@]}"; exit 0 ;;
+    --help) usage; exit 0 ;;
+    *) echo "scripts/test.sh: unknown option '$1'" >&2; echo "Try scripts/test.sh --help" >&2; exit 2 ;;
+  esac
+  shift
+done
+(( ${#selected[@]} )) || selected=("${phases[@]}")
+mapfile -t selected < <(printf '%s\n' "${selected[@]}" | awk '!seen[$0]++')
+
+echo "== set-up: scripts/setup.sh --for-tests"
 scripts/setup.sh --for-tests
-ctest --test-dir build --output-on-failure -j "$(nproc)"
-if [[ "${1:-}" != "--quick" ]]; then
-  scripts/check_robustness.sh
-fi
+count=0
+for phase in "${phases[@]}"; do
+  [[ " ${selected[*]} " == *" $phase "* ]] || continue
+  started=$SECONDS
+  echo
+  echo "== [$((++count))/${#selected[@]}] $phase: ${headers[$phase]}"
+  "phase_$phase"
+  echo "-- $phase passed in $((SECONDS - started)) s"
+done
+echo
+echo "== every phase passed"

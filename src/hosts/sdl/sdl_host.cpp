@@ -209,11 +209,14 @@ void SdlHost::runSpeakerTo(Cycles target) {
 
 Cycles SdlHost::now() {
   const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_);
-  return static_cast<Cycles>(static_cast<unsigned __int128>(elapsed.count()) * kTimerInputHz / 1000000000u);
+  // Whole seconds and the rest apart, so that no product overflows 64 bits.
+  const auto ns = static_cast<std::uint64_t>(elapsed.count());
+  return ns / 1000000000u * kTimerInputHz + ns % 1000000000u * kTimerInputHz / 1000000000u;
 }
 
 std::chrono::steady_clock::time_point SdlHost::timeOf(Cycles cycle) const {
-  const auto nanoseconds = static_cast<std::int64_t>(static_cast<unsigned __int128>(cycle) * 1000000000u / kTimerInputHz);
+  const auto nanoseconds =
+      static_cast<std::int64_t>(cycle / kTimerInputHz * 1000000000u + cycle % kTimerInputHz * 1000000000u / kTimerInputHz);
   return start_ + std::chrono::nanoseconds(nanoseconds);
 }
 
