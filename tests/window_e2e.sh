@@ -14,6 +14,7 @@ for tool in Xvfb xdotool "$convert" /usr/bin/import; do
 done
 
 fail() { echo "FAIL: $*"; exit 1; }
+no_display_line="cantorivelle: no display to open a window on; --headless runs without one"
 
 start_display() {
   exec 3>"$work/display"
@@ -159,8 +160,43 @@ PY
     env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$program" </dev/null >"$work/out" 2>"$work/err" \
       && status=0 || status=$?
     [[ "$status" == 5 ]] || fail "exit status $status without a display"
+    [[ "$(head -n1 "$work/err")" == "$no_display_line" ]] || fail "first line: $(cat "$work/err")"
     grep -q "Appel de fonction interdit" "$work/err" || fail "no error report: $(cat "$work/err")"
-    grep -q -- "--headless" "$work/err" || fail "no hint of --headless: $(cat "$work/err")"
+    ;;
+  no-sound-card)
+    # ALSA asked for a card that is not there: the program's one warning, and the window goes on.
+    start_display
+    export SDL_AUDIODRIVER=alsa AUDIODEV=hw:9
+    start_program
+    sleep 0.5
+    kill -TERM "$app_pid"
+    wait_exit 5
+    [[ "$status" == 0 ]] || fail "exit status $status without a sound card"
+    [[ "$(wc -l <"$work/err")" == 1 ]] || fail "more than the one warning: $(cat "$work/err")"
+    grep -q "^cantorivelle: warning: no sound (" "$work/err" || fail "no warning: $(cat "$work/err")"
+    ;;
+  broken-module)
+    # A copy of the program beside a window module that is no library.
+    cp "$program" "$work/cantorivelle"
+    echo "not a library" >"$work/cantorivelle-window.so"
+    start_display
+    "$work/cantorivelle" </dev/null >"$work/out" 2>"$work/err" && status=0 || status=$?
+    [[ "$status" == 5 ]] || fail "exit status $status with a broken module"
+    [[ "$(head -n1 "$work/err")" == "$no_display_line" ]] || fail "first line: $(cat "$work/err")"
+    grep -qF "cannot load the window module: $work/cantorivelle-window.so: " "$work/err" || fail "no loader's reason: $(cat "$work/err")"
+    ;;
+  window-libraries-only-in-the-window)
+    # Runs without a window map none of the window's libraries; the window does.
+    window_libraries='lib(SDL2|X11|xcb|wayland|pulse|asound|dbus|systemd|gcrypt)'
+    for run in --version --help --headless; do
+      LD_DEBUG=files "$program" "$run" </dev/null >/dev/null 2>"$work/loaded" || true
+      grep -q "file=libpng" "$work/loaded" || fail "the loader's trace shows nothing for $run"
+      ! grep -E "file=$window_libraries" "$work/loaded" || fail "$run maps a window library"
+    done
+    start_display
+    start_program
+    grep -qE "/$window_libraries" /proc/"$app_pid"/maps || fail "the window maps no SDL"
+    grep -q "/cantorivelle-window.so" /proc/"$app_pid"/maps || fail "the window module is not loaded"
     ;;
   *)
     fail "unknown case $case_name"

@@ -14,8 +14,8 @@
 #include "output/output_files.h"
 #include "output/midi_export.h"
 #include "machine/screen_image.h"
-#include "hosts/sdl/sdl_host.h"
 #include "hosts/sim/sim_host.h"
+#include "main/window_loader.h"
 
 namespace cantorivelle {
 namespace {
@@ -104,14 +104,14 @@ int runHeadless(const RunOptions& options) {
 int runInWindow(const RunOptions& options) {
   const ConsoleFont font = ConsoleFont::load(options.fontPath);
   RunOutputs outputs(options);
-  std::unique_ptr<SdlHost> host;
+  std::unique_ptr<WindowHost> host;
   try {
-    host = std::make_unique<SdlHost>(font);
+    host = openWindowHost(font);
   } catch (const NoDisplayError& error) {
-    // The PC's report for a machine without its display, and what to do instead.
-    std::cerr << "Appel de fonction interdit\n"
-              << "dans enterGraphicsMode: aucun affichage (" << error.what() << ")\n"
-              << "cantorivelle: no display to open a window on; --headless runs without one\n";
+    // What to do instead, plainly, then the PC's report for a machine without its display.
+    std::cerr << "cantorivelle: no display to open a window on; --headless runs without one\n"
+              << "Appel de fonction interdit\n"
+              << "dans enterGraphicsMode: aucun affichage (" << error.what() << ")\n";
     return kIllegalFunctionCallStatus;
   }
   host->onSamples(outputs.sampleConsumer());

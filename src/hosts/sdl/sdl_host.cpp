@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <dlfcn.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <iostream>
 
+#include "hosts/sdl/held_back_output.h"
 #include "machine/screen_image.h"
 #include "hosts/sdl/sdl_keymap.h"
 #include "machine/text_renderer.h"
@@ -22,6 +24,20 @@ constexpr int kPollMs = 10;             // longest stretch without handling wind
 constexpr int kIdleReadMs = 1;          // how long an empty readKey may wait for an event
 constexpr auto kPumpPeriod = std::chrono::milliseconds(50);  // for events that do not come through the display socket
 constexpr auto kSilentDevicePeriod = std::chrono::milliseconds(5);
+
+// ALSA prints its own lines for what SDL tries and for each recovered
+// underrun; the program says what matters itself. SDL loads ALSA, when it
+// does, by name at run time, so its error handler is found the same way.
+void quietAlsaHandler(const char*, int, const char*, int, const char*, ...) {}
+
+void silenceAlsaMessages() {
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_NOLOAD);
+  if (alsa == nullptr) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  if (const auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(quietAlsaHandler);
+  dlclose(alsa);  // only drops the count this lookup added
+}
 
 void audioCallback(void* host, Uint8* stream, int bytes) {
   static_cast<SdlHost*>(host)->fillAudio(reinterpret_cast<std::int16_t*>(stream),
@@ -59,14 +75,18 @@ SdlHost::SdlHost(const ConsoleFont& font)
   SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) throw NoDisplayError(SDL_GetError());
-  // SDL falls back to drawing into memory when no display answers; a window
-  // nobody can see is no window, unless that driver was asked for by name.
-  const std::string driver = SDL_GetCurrentVideoDriver();
-  const char* requested = SDL_getenv("SDL_VIDEODRIVER");
-  if ((driver == "offscreen" || driver == "dummy") && (requested == nullptr || driver != requested)) {
-    SDL_Quit();
-    throw NoDisplayError("no X11 or Wayland display");
+  {
+    HeldBackOutput libraryComplaints;  // without a display, the program's message comes first
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) throw NoDisplayError(SDL_GetError());
+    // SDL falls back to drawing into memory when no display answers; a window
+    // nobody can see is no window, unless that driver was asked for by name.
+    const std::string driver = SDL_GetCurrentVideoDriver();
+    const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy") && (requested == nullptr || driver != requested)) {
+      SDL_Quit();
+      throw NoDisplayError("no X11 or Wayland display");
+    }
+    libraryComplaints.show();
   }
   openWindow();
   openAudio();
@@ -121,9 +141,14 @@ void SdlHost::openAudio() {
   wanted.callback = audioCallback;
   wanted.userdata = this;
   SDL_AudioSpec obtained{};
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-    audioDevice_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+  {
+    HeldBackOutput libraryComplaints;  // without a sound card, the program's one warning says it all
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+      audioDevice_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    }
+    if (audioDevice_ != 0) libraryComplaints.show();
   }
+  silenceAlsaMessages();
   if (audioDevice_ != 0) {
     speaker_ = SpeakerTimeline(static_cast<std::uint32_t>(obtained.freq));
     speaker_.onSamples([this](const std::int16_t* samples, std::size_t count) { toDevice_.push(samples, count); });

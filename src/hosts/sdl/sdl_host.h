@@ -23,6 +23,7 @@
 
 #include "machine/console_font.h"
 #include "machine/display_services.h"
+#include "hosts/sdl/window_host.h"
 #include "machine/host.h"
 #include "machine/keyboard.h"
 #include "machine/sample_ring.h"
@@ -35,13 +36,7 @@ union SDL_Event;
 
 namespace cantorivelle {
 
-// There is no display to open a window on.
-class NoDisplayError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-class SdlHost final : public Host {
+class SdlHost final : public WindowHost {
  public:
   // About 43 ms at 48000 Hz: enough to ride over a busy machine's scheduling
   // jitter, short enough that the end of the program silences the speaker at
@@ -53,13 +48,9 @@ class SdlHost final : public Host {
   explicit SdlHost(const ConsoleFont& font);
   ~SdlHost() override;
 
-  // Shows this machine's display.
-  void attach(const DisplayServices& display) { display_ = &display; }
-  // Receives what the device is fed, from the onset of the first tone on.
-  void onSamples(SpeakerTimeline::SampleConsumer consumer) { consumer_ = std::move(consumer); }
-  // Lets the device play what it was given, then closes it; the last
-  // samples go to the consumer.
-  void closeAudio();
+  void attach(const DisplayServices& display) override { display_ = &display; }
+  void onSamples(SpeakerTimeline::SampleConsumer consumer) override { consumer_ = std::move(consumer); }
+  void closeAudio() override;
 
   Cycles now() override;
   void waitForKeyPress(Cycles deadline) override;
@@ -70,8 +61,7 @@ class SdlHost final : public Host {
   void displayChanged() override { dirty_ = true; }
   bool quitRequested() override { return quitRequested_; }
 
-  // Frames shown so far, for measuring how soon a change reaches the screen.
-  std::uint64_t framesPresented() const { return framesPresented_; }
+  std::uint64_t framesPresented() const override { return framesPresented_; }
 
   // The audio device's side: the next `count` samples it plays.
   void fillAudio(std::int16_t* out, std::size_t count);

@@ -1,0 +1,42 @@
+#pragma once
+// The window as the executable sees it: a host that lives in a module of its
+// own, loaded only when a window opens, so that a headless run maps no SDL,
+// X11, sound or D-Bus library. This header includes none of them.
+#include <cstdint>
+#include <stdexcept>
+
+#include "machine/console_font.h"
+#include "machine/display_services.h"
+#include "machine/host.h"
+#include "machine/speaker_timeline.h"
+
+namespace cantorivelle {
+
+// There is no display to open a window on, or the window cannot be had at
+// all. Thrown inside the module and caught by the executable: it keeps
+// default visibility, so both sides see one type.
+class __attribute__((visibility("default"))) NoDisplayError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class WindowHost : public Host {
+ public:
+  // Shows this machine's display.
+  virtual void attach(const DisplayServices& display) = 0;
+  // Receives what the device is fed, from the onset of the first tone on.
+  virtual void onSamples(SpeakerTimeline::SampleConsumer consumer) = 0;
+  // Lets the device play what it was given, then closes it; the last
+  // samples go to the consumer.
+  virtual void closeAudio() = 0;
+  // Frames shown so far, for measuring how soon a change reaches the screen.
+  virtual std::uint64_t framesPresented() const = 0;
+};
+
+// The module's one entry point: opens the window and the audio device.
+// Throws NoDisplayError without a display.
+using OpenWindowFunction = WindowHost* (*)(const ConsoleFont& font);
+inline constexpr const char* kOpenWindowSymbol = "cantorivelle_open_window";
+inline constexpr const char* kWindowModuleName = "cantorivelle-window.so";
+
+}  // namespace cantorivelle
