@@ -26,6 +26,7 @@ program_packages=(
   build-essential cmake pkg-config
   libpng-dev libsndfile1-dev libcli11-dev zlib1g-dev
   libsdl2-dev
+  libpugixml-dev               # the MusicXML score
   console-setup-linux          # the VGA font of the text screens
 )
 suite_packages=(libgtest-dev)
@@ -34,6 +35,7 @@ test_packages=(
   python3 python3-mido timidity fluid-soundfont-gm                                   # the MIDI file read back
   clang libclang-rt-dev valgrind                                                     # sanitizers, fuzzing
   libbenchmark-dev time                                                              # bench/run.sh
+  musescore3 lilypond                                                                # the MusicXML score opened
 )
 package_packages=(dpkg-dev fakeroot lintian desktop-file-utils appstream man-db)
 

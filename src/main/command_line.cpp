@@ -17,6 +17,8 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
       ->type_name("FILE");
   app.add_option("--midi", options.midiPath, "Keep the melody as a Standard MIDI File when the program ends")
       ->type_name("FILE");
+  app.add_option("--musicxml", options.musicXmlPath, "Keep the melody as a MusicXML score when the program ends")
+      ->type_name("FILE");
   app.add_option("--font", options.fontPath, "The 8x16 PSF console font for the text screens")
       ->type_name("FILE")
       ->capture_default_str();

@@ -13,6 +13,7 @@ struct RunOptions {
   std::string wavPath;         // empty: not kept
   std::string screenshotPath;  // empty: not kept
   std::string midiPath;        // empty: not kept
+  std::string musicXmlPath;    // empty: not kept
   std::string fontPath = kDefaultFontPath;
 };
 

@@ -13,6 +13,7 @@
 #include "program/run_sequence.h"
 #include "output/output_files.h"
 #include "output/midi_export.h"
+#include "output/musicxml_export.h"
 #include "machine/screen_image.h"
 #include "hosts/sim/sim_host.h"
 #include "main/window_loader.h"
@@ -28,12 +29,14 @@ struct RunOutputs {
   std::unique_ptr<WavWriter> wav;
   std::unique_ptr<PendingFile> screenshot;
   std::unique_ptr<PendingFile> midi;
+  std::unique_ptr<PendingFile> musicXml;
   std::string fontPath;
 
   explicit RunOutputs(const RunOptions& options) : fontPath(options.fontPath) {
     if (!options.wavPath.empty()) wav = std::make_unique<WavWriter>(options.wavPath, BandLimitedSynth::kDefaultRateHz);
     if (!options.screenshotPath.empty()) screenshot = std::make_unique<PendingFile>(options.screenshotPath);
     if (!options.midiPath.empty()) midi = std::make_unique<PendingFile>(options.midiPath);
+    if (!options.musicXmlPath.empty()) musicXml = std::make_unique<PendingFile>(options.musicXmlPath);
   }
 
   // Where the speaker's samples go: the WAV file, when one was asked for.
@@ -49,6 +52,13 @@ struct RunOutputs {
         writeBytes(*midi, *bytes);
       } else {
         std::cerr << "cantorivelle: no note was fixed, so no MIDI file was written to " << midi->path() << '\n';
+      }
+    }
+    if (musicXml) {
+      if (const auto text = encodeMusicXml(state.scoreTable)) {
+        writeBytes(*musicXml, std::vector<std::uint8_t>(text->begin(), text->end()));
+      } else {
+        std::cerr << "cantorivelle: no note was fixed, so no MusicXML file was written to " << musicXml->path() << '\n';
       }
     }
     if (screenshot && io.finalScreen()) {

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "program/pitch_table.h"
+#include "output/melody_notes.h"
 
 namespace cantorivelle {
 namespace {
@@ -27,17 +27,10 @@ void putBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes
 // A length of 6, 3 or 2 clock ticks is a half, quarter or eighth note.
 std::uint32_t midiTicksOf(int lengthTicks) {
   switch (lengthTicks) {
-    case 6: return 2 * kMidiTicksPerQuarterNote;
-    case 2: return kMidiTicksPerQuarterNote / 2;
+    case kHalfNoteTicks: return 2 * kMidiTicksPerQuarterNote;
+    case kEighthNoteTicks: return kMidiTicksPerQuarterNote / 2;
     default: return kMidiTicksPerQuarterNote;
   }
-}
-
-const PitchEntry* pitchOf(int frequencyHz) {
-  for (const PitchEntry& pitch : kPitchTable) {
-    if (pitch.frequencyHz == frequencyHz) return &pitch;
-  }
-  return nullptr;
 }
 
 }  // namespace
@@ -69,23 +62,20 @@ std::optional<std::vector<std::uint8_t>> encodeMidi(const ScoreTable& table) {
   event(0, {0xFF, 0x58, 0x04, 4, 2, 24, 8});  // 4/4, a click a quarter, 8 thirty-seconds a quarter
   event(0, {static_cast<std::uint8_t>(0xC0 | kChannel), kMidiSquareLeadProgram - 1});
 
-  int notes = 0;
+  const std::vector<MelodyNote> melody = melodyNotes(table);
+  if (melody.empty()) return std::nullopt;
   bool inEighths = false;
-  for (int row = ScoreTable::kFirstNoteRow; row <= ScoreTable::kLastNoteRow; ++row) {
-    const PitchEntry* pitch = pitchOf(table.frequency(row));
-    if (pitch == nullptr) break;  // the first row without a note ends the melody, as in playback
-    const auto note = static_cast<std::uint8_t>(midiNoteOf(pitch->referencePitch));
-    const bool eighth = table.length(row) == 2;
+  for (const MelodyNote& melodyNote : melody) {
+    const auto note = static_cast<std::uint8_t>(midiNoteOf(melodyNote.pitch->referencePitch));
+    const bool eighth = melodyNote.lengthTicks == kEighthNoteTicks;
     if (eighth != inEighths) {
       tempo(0, eighth ? kMidiMicrosecondsPerQuarterInEighths : kMidiMicrosecondsPerQuarterNote);
       inEighths = eighth;
     }
     // Each note ends where the next one starts.
     event(0, {static_cast<std::uint8_t>(0x90 | kChannel), note, kVelocity});
-    event(midiTicksOf(table.length(row)), {static_cast<std::uint8_t>(0x80 | kChannel), note, 0});
-    ++notes;
+    event(midiTicksOf(melodyNote.lengthTicks), {static_cast<std::uint8_t>(0x80 | kChannel), note, 0});
   }
-  if (notes == 0) return std::nullopt;
   event(0, {0xFF, 0x2F, 0x00});
 
   std::vector<std::uint8_t> file = {'M', 'T', 'h', 'd'};
