@@ -36,6 +36,7 @@ test_packages=(
   clang libclang-rt-dev valgrind                                                     # sanitizers, fuzzing
   libbenchmark-dev time                                                              # bench/run.sh
   musescore3 lilypond                                                                # the MusicXML score opened
+  chromium chromium-driver python3-selenium                                          # the page in a browser
 )
 package_packages=(dpkg-dev fakeroot lintian desktop-file-utils appstream man-db)
 

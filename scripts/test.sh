@@ -5,13 +5,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
-phases=(suite warnings sanitizers fuzz valgrind)
+phases=(suite warnings sanitizers fuzz valgrind web)
 declare -A headers=(
   [suite]="the test suite (build/)"
   [warnings]="builds with every warning an error, under gcc and clang"
   [sanitizers]="the test suite under AddressSanitizer and UndefinedBehaviorSanitizer"
   [fuzz]="a minute of fuzzing the whole program with libFuzzer"
   [valgrind]="a full headless run under valgrind memcheck"
+  [web]="the page built with emscripten and tested in a headless Chromium"
 )
 
 usage() {
@@ -91,6 +92,11 @@ phase_valgrind() {
     build/cantorivelle --headless --wav "$work/full.wav" --screenshot "$work/full.png"
   rm -rf "$work"
   echo "valgrind: no errors, no leaks"
+}
+
+phase_web() {
+  scripts/build-web.sh
+  /usr/bin/python3 tests/web_e2e.py build/cantorivelle build-web
 }
 
 selected=()

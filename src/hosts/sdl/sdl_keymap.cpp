@@ -2,15 +2,10 @@
 
 #include "machine/cp437.h"
 #include "machine/keyboard.h"
+#include "machine/scan_codes.h"
 
 namespace cantorivelle {
 namespace {
-
-// PC scan codes of the extended keys, which read as a zero byte and the code.
-enum ScanCode : std::uint8_t {
-  kF1 = 59, kF10 = 68, kHome = 71, kUp = 72, kPageUp = 73, kLeft = 75, kCentre = 76, kRight = 77,
-  kEnd = 79, kDown = 80, kPageDown = 81, kInsert = 82, kDelete = 83, kShiftTab = 15, kF11 = 133, kF12 = 134,
-};
 
 KeyDownTranslation entry(std::string text, std::string suppressed = {}) {
   return {KeyDownTranslation::Kind::entry, std::move(text), std::move(suppressed)};

@@ -1,0 +1,159 @@
+#!/usr/bin/env bash
+# Builds the page: build-web/index.html with its .js, .wasm and the console
+# font, the same program as the desktop one, compiled to WebAssembly.
+# Installs what is missing from Debian's packages (Debian's emscripten), and
+# builds the libraries the page links (zlib, libpng, libsndfile, pugixml)
+# from Debian's own source packages, at the versions of this machine's -dev
+# packages so that the page writes the same bytes as the native program.
+# They are kept in build-web/deps, so a second run only rebuilds the page.
+# Usage: scripts/build-web.sh
+set -euo pipefail
+shopt -s inherit_errexit
+cd "$(dirname "$0")/.."
+root=$PWD
+out=$root/build-web
+deps=$out/deps
+prefix=$deps/prefix
+jobs=$(nproc)
+
+sudo=()
+(( EUID == 0 )) || sudo=(sudo)
+
+# The -dev packages are here for their versions: the sources built for the
+# page are the same releases.
+packages=(emscripten dpkg-dev cmake make zlib1g-dev libpng-dev libsndfile1-dev libpugixml-dev
+          console-setup-linux)
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+command -v node >/dev/null || missing+=(nodejs)
+if (( ${#missing[@]} )); then
+  echo "Installing: ${missing[*]}"
+  "${sudo[@]}" apt-get update -q
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+    -o DPkg::Lock::Timeout=900 "${missing[@]}"
+fi
+
+# Emscripten's JavaScript tools find Debian's acorn and friends here.
+export NODE_PATH=/usr/share/nodejs
+node_major=$(node -p 'process.versions.node.split(".")[0]')
+if (( node_major < 16 )); then
+  echo "build-web: node $(node --version) is too old; emscripten needs 16 or later" >&2
+  exit 1
+fi
+
+# A private list of Debian's source archives, made from the system's own
+# binary archives: apt-get source reads it, the system's configuration
+# stays as it is.
+apt_dir=$deps/apt
+apt_options=(-o "Dir::Etc::sourcelist=$apt_dir/sources.list" -o "Dir::Etc::sourceparts=$apt_dir/sources.list.d"
+             -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache" -o "APT::Sandbox::User=root"
+             -o "Debug::NoLocking=1")
+fetch_sources_list() {
+  mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+  : > "$apt_dir/sources.list"
+  if [[ -f /etc/apt/sources.list ]]; then
+    sed -n 's/^deb \(.*debian.*\)$/deb-src \1/p' /etc/apt/sources.list > "$apt_dir/sources.list"
+  fi
+  for list in /etc/apt/sources.list.d/*.sources; do
+    [[ -e $list ]] || continue
+    grep -q 'debian-archive-keyring' "$list" || continue
+    sed 's/^Types:.*$/Types: deb-src/' "$list" > "$apt_dir/sources.list.d/$(basename "$list")"
+  done
+  apt-get "${apt_options[@]}" update -q >/dev/null
+}
+
+# Unpacks Debian's source of `binary_package` into $deps/src/SOURCE-VERSION
+# and prints that folder: the installed version when the archive still has
+# its source, or else the newest one it has of the same upstream release (a
+# mirror may carry the security archive's binaries but not its sources).
+debian_source() {
+  local binary=$1 source installed upstream folder candidate
+  source=$(dpkg-query -W -f='${source:Package}' "$binary")
+  installed=$(dpkg-query -W -f='${source:Version}' "$binary")
+  upstream=${installed%-*}
+  for folder in "$deps/src/$source-${installed#*:}" "$deps/src/$source-${upstream#*:}"-*; do
+    [[ -f $folder/.unpacked ]] && { echo "$folder"; return; }
+  done
+  [[ -f $apt_dir/lists/.fetched ]] || { fetch_sources_list; touch "$apt_dir/lists/.fetched"; }
+  local fetch=$deps/src/fetch-$source
+  for candidate in $installed $(apt-cache "${apt_options[@]}" showsrc "$source" | sed -n 's/^Version: //p' |
+                                  sort -u | sort -r -V); do
+    [[ $candidate == "$upstream"-* ]] || continue
+    rm -rf "$fetch" && mkdir -p "$fetch"
+    if (cd "$fetch" && apt-get "${apt_options[@]}" source -q "$source=$candidate" >/dev/null 2>&1); then
+      [[ $candidate == "$installed" ]] || echo "build-web: $source $installed has no source here; using $candidate" >&2
+      folder=$deps/src/$source-${candidate#*:}
+      rm -rf "$folder"
+      mv "$(find "$fetch" -mindepth 1 -maxdepth 1 -type d | head -n 1)" "$folder"
+      rm -rf "$fetch"
+      touch "$folder/.unpacked"
+      echo "$folder"
+      return
+    fi
+  done
+  echo "build-web: no source of $source $upstream could be fetched" >&2
+  return 1
+}
+
+# Builds one library once for each source version; `stamp` records it.
+built() { [[ -f $deps/stamps/$1 ]]; }
+mark_built() { mkdir -p "$deps/stamps"; touch "$deps/stamps/$1"; }
+
+mkdir -p "$prefix"
+cmake_for_web=(emcmake cmake -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix"
+               -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" -DBUILD_SHARED_LIBS=OFF)
+
+zlib_source=$(debian_source zlib1g-dev)
+if ! built "$(basename "$zlib_source")"; then
+  echo "build-web: zlib for the page"
+  rm -rf "$deps/build/zlib" && mkdir -p "$deps/build/zlib"
+  # zlib's own configure script takes emcc as a plain C compiler.
+  (cd "$deps/build/zlib" && CC=emcc AR=emar RANLIB=emranlib CFLAGS=-O2 "$zlib_source/configure" --static \
+     --prefix="$prefix" >/dev/null && make -j "$jobs" libz.a >/dev/null && make install >/dev/null)
+  mark_built "$(basename "$zlib_source")"
+fi
+
+png_source=$(debian_source libpng-dev)
+if ! built "$(basename "$png_source")"; then
+  echo "build-web: libpng for the page"
+  rm -rf "$deps/build/png"
+  "${cmake_for_web[@]}" -S "$png_source" -B "$deps/build/png" -DPNG_SHARED=OFF -DPNG_TESTS=OFF \
+    -DPNG_EXECUTABLES=OFF -DPNG_HARDWARE_OPTIMIZATIONS=OFF -DZLIB_ROOT="$prefix" >/dev/null
+  cmake --build "$deps/build/png" -j "$jobs" >/dev/null
+  cmake --install "$deps/build/png" >/dev/null
+  mark_built "$(basename "$png_source")"
+fi
+
+sndfile_source=$(debian_source libsndfile1-dev)
+if ! built "$(basename "$sndfile_source")"; then
+  echo "build-web: libsndfile for the page"
+  rm -rf "$deps/build/sndfile"
+  # The page writes plain PCM WAV only: none of the codec libraries.
+  "${cmake_for_web[@]}" -S "$sndfile_source" -B "$deps/build/sndfile" -DENABLE_EXTERNAL_LIBS=OFF \
+    -DENABLE_MPEG=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DENABLE_CPACK=OFF \
+    -DINSTALL_MANPAGES=OFF -DENABLE_PACKAGE_CONFIG=ON >/dev/null
+  cmake --build "$deps/build/sndfile" -j "$jobs" >/dev/null
+  cmake --install "$deps/build/sndfile" >/dev/null
+  mark_built "$(basename "$sndfile_source")"
+fi
+
+pugixml_source=$(debian_source libpugixml-dev)
+if ! built "$(basename "$pugixml_source")"; then
+  echo "build-web: pugixml for the page"
+  rm -rf "$deps/build/pugixml"
+  "${cmake_for_web[@]}" -S "$pugixml_source" -B "$deps/build/pugixml" -DPUGIXML_BUILD_TESTS=OFF >/dev/null
+  cmake --build "$deps/build/pugixml" -j "$jobs" >/dev/null
+  cmake --install "$deps/build/pugixml" >/dev/null
+  mark_built "$(basename "$pugixml_source")"
+fi
+
+echo "build-web: the page"
+PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig:$prefix/share/pkgconfig" \
+  "${cmake_for_web[@]}" -S "$root" -B "$out/cmake" -DCANTORIVELLE_TESTS=OFF -DZLIB_ROOT="$prefix" >/dev/null
+cmake --build "$out/cmake" -j "$jobs" --target cantorivelle_page
+cp "$out/cmake/page/cantorivelle.html" "$out/index.html"
+cp "$out/cmake/page/cantorivelle.js" "$out/cmake/page/cantorivelle.wasm" "$out/"
+cp "$(dpkg-query -L console-setup-linux | grep -m 1 '/Uni2-VGA16.psf.gz$')" "$out/Uni2-VGA16.psf.gz"
+echo "build-web: $out/index.html ($(stat -c %s "$out/cantorivelle.wasm") bytes of WebAssembly)"

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Serves the page that scripts/build-web.sh built, on this machine only.
+# Usage: scripts/serve-web.sh [PORT]   (default 8000)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+port=${1:-8000}
+if [[ ! -f build-web/index.html ]]; then
+  echo "serve-web: no page yet; build it with scripts/build-web.sh" >&2
+  exit 1
+fi
+echo "Cantorivelle: http://127.0.0.1:$port/"
+exec /usr/bin/python3 -m http.server "$port" --bind 127.0.0.1 --directory build-web

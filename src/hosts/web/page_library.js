@@ -1,0 +1,56 @@
+// The page's side of the web host: the canvas, the waits that hand the
+// thread back to the browser, and the audio. The page itself (index.html)
+// provides Module.openAudio, Module.audioRunning and Module.programEnded.
+mergeInto(LibraryManager.library, {
+  cantorivelle_present: function(rgba, width, height) {
+    var canvas = Module['canvas'];
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+    }
+    var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
+    canvas.getContext('2d').putImageData(new ImageData(pixels, width, height), 0, 0);
+    if (Module['onPresent']) Module['onPresent']();
+  },
+
+  // Resumes the program at the next event (a key, audio taken) or after timeoutMs.
+  cantorivelle_wait_for_event: function(timeoutMs) {
+    Asyncify.handleSleep(function(wakeUp) {
+      var done = false;
+      var timer = 0;
+      var finish = function() {
+        if (done) return;
+        done = true;
+        clearTimeout(timer);
+        Module['cantorivelleWakeUp'] = null;
+        wakeUp();
+      };
+      timer = setTimeout(finish, timeoutMs);
+      Module['cantorivelleWakeUp'] = finish;
+    });
+  },
+
+  // Called from the program's event handlers: the program resumes once the
+  // handler has returned, before the browser draws its next frame.
+  cantorivelle_wake: function() {
+    var finish = Module['cantorivelleWakeUp'];
+    if (finish) Promise.resolve().then(finish);
+  },
+
+  cantorivelle_audio_open: function(rateHz, blockSamples) {
+    Module['openAudio'](rateHz, blockSamples);
+  },
+
+  cantorivelle_audio_running: function() {
+    return Module['audioRunning']() ? 1 : 0;
+  },
+
+  // The program has ended and left its files in `folder`; resumes when the
+  // user asks for another run.
+  cantorivelle_offer_downloads_and_wait: function(folder, status) {
+    var path = UTF8ToString(folder);
+    Asyncify.handleSleep(function(wakeUp) {
+      Module['programEnded'](path, status, function() { setTimeout(wakeUp, 0); });
+    });
+  },
+});

@@ -1,0 +1,232 @@
+#include "hosts/web/web_host.h"
+
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "machine/screen_image.h"
+#include "machine/text_renderer.h"
+
+// The page's side, in page_library.js.
+extern "C" {
+void cantorivelle_present(const void* rgba, int width, int height);
+void cantorivelle_wait_for_event(int timeoutMs);
+void cantorivelle_wake();
+void cantorivelle_audio_open(int rateHz, int blockSamples);
+int cantorivelle_audio_running();
+}
+
+namespace cantorivelle {
+namespace {
+
+constexpr int kPollMs = 10;        // longest stretch without a look at the blink and the audio
+constexpr int kIdleReadMs = 50;    // how long an empty read waits for an event
+constexpr int kCloseAudioMs = 250;
+
+WebHost* activeHost = nullptr;
+
+EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* event, void*) {
+  if (activeHost == nullptr) return EM_FALSE;
+  const WebKeyEvent key{event->code, event->key, event->ctrlKey != 0, event->shiftKey != 0,
+                        event->altKey != 0, event->metaKey != 0};
+  return activeHost->keyDown(key) ? EM_TRUE : EM_FALSE;
+}
+
+// A key the program takes goes up without the browser acting on it either.
+EM_BOOL onKeyUp(int, const EmscriptenKeyboardEvent* event, void*) {
+  const WebKeyEvent key{event->code, event->key, event->ctrlKey != 0, event->shiftKey != 0,
+                        event->altKey != 0, event->metaKey != 0};
+  return translateWebKeyDown(key) ? EM_TRUE : EM_FALSE;
+}
+
+// 0xRRGGBB to the canvas's RGBA bytes, which little-endian memory holds as 0xAABBGGRR.
+void toCanvasOrder(std::vector<std::uint32_t>& pixels, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint32_t rgb = pixels[i];
+    pixels[i] = 0xFF000000u | ((rgb & 0xFFu) << 16) | (rgb & 0xFF00u) | ((rgb >> 16) & 0xFFu);
+  }
+}
+
+}  // namespace
+
+WebHost::WebHost(const ConsoleFont& font)
+    : font_(font), startMs_(emscripten_get_now()), audioBlock_(kAudioBlockSamples) {
+  pixels_.resize(static_cast<std::size_t>(kTextPixelWidth) * kTextPixelHeight);
+  activeHost = this;
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE, onKeyDown);
+  emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE, onKeyUp);
+  speaker_.onSamples([this](const std::int16_t* samples, std::size_t count) {
+    toAudio_.push(samples, count);
+    if (consumer_) consumer_(samples, count);
+  });
+  cantorivelle_audio_open(static_cast<int>(speaker_.rateHz()), static_cast<int>(kAudioBlockSamples));
+}
+
+WebHost::~WebHost() {
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE, nullptr);
+  emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE, nullptr);
+  if (activeHost == this) activeHost = nullptr;
+}
+
+std::int64_t WebHost::microsecondsNow() const {
+  return static_cast<std::int64_t>((emscripten_get_now() - startMs_) * 1000.0);
+}
+
+Cycles WebHost::now() {
+  const auto elapsedUs = static_cast<std::uint64_t>(std::max<std::int64_t>(0, microsecondsNow()));
+  // Whole seconds and the rest apart, so that the product never overflows.
+  return elapsedUs / 1000000u * kTimerInputHz + elapsedUs % 1000000u * kTimerInputHz / 1000000u;
+}
+
+bool WebHost::keyDown(const WebKeyEvent& event) {
+  const std::optional<std::string> entry = translateWebKeyDown(event);
+  if (!entry) return false;
+  keyboard_.press(*entry);
+  cantorivelle_wake();
+  return true;
+}
+
+const float* WebHost::fillAudio(std::size_t count) {
+  count = std::min(count, audioBlock_.size());
+  std::int16_t samples[kAudioBlockSamples];
+  const std::size_t taken = toAudio_.pop(samples, count);
+  for (std::size_t i = 0; i < count; ++i) audioBlock_[i] = i < taken ? samples[i] / 32768.0f : 0.0f;
+  if (taken > 0) cantorivelle_wake();
+  drainingByClock_ = false;
+  return audioBlock_.data();
+}
+
+void WebHost::drainByClock() {
+  if (cantorivelle_audio_running()) {
+    drainingByClock_ = false;
+    return;
+  }
+  const std::int64_t nowUs = microsecondsNow();
+  if (!drainingByClock_) {
+    drainingByClock_ = true;
+    drainStartUs_ = nowUs;
+    drainedSamples_ = 0;
+  }
+  const auto due = static_cast<std::uint64_t>(nowUs - drainStartUs_) * speaker_.rateHz() / 1000000u;
+  std::int16_t discard[kAudioBlockSamples];
+  while (drainedSamples_ < due) {
+    const std::size_t taken = toAudio_.pop(discard, std::min<std::uint64_t>(kAudioBlockSamples, due - drainedSamples_));
+    if (taken == 0) {
+      drainedSamples_ = due;  // nothing was there to play: the clock runs on from here
+      break;
+    }
+    drainedSamples_ += taken;
+  }
+}
+
+void WebHost::yieldToPage(int timeoutMs) {
+  present();
+  cantorivelle_wait_for_event(timeoutMs);
+  drainByClock();
+}
+
+void WebHost::present() {
+  if (display_ == nullptr) return;
+  const bool textMode = display_->mode() == DisplayMode::text;
+  bool blink = shownBlink_;
+  if (textMode) {
+    blink = blinkVisible(tickAt(now()));
+    if (blink != shownBlink_) {
+      const auto& cells = display_->text().cells();
+      dirty_ |= std::any_of(cells.begin(), cells.end(), [](const TextCell& cell) { return cell.attribute & 0x80; });
+    }
+  }
+  if (!dirty_) return;
+  dirty_ = false;
+  shownBlink_ = blink;
+  int width = Framebuffer::kWidth;
+  int height = Framebuffer::kHeight;
+  if (textMode) {
+    width = kTextPixelWidth;
+    height = kTextPixelHeight;
+    renderText(display_->text().cells(), font_, blink, pixels_.data());
+  } else {
+    pixels_.resize(std::max<std::size_t>(pixels_.size(), static_cast<std::size_t>(width) * height));
+    expandFramebuffer(display_->graphics(), pixels_.data());
+  }
+  toCanvasOrder(pixels_, static_cast<std::size_t>(width) * height);
+  cantorivelle_present(pixels_.data(), width, height);
+}
+
+void WebHost::runSpeakerTo(Cycles target) {
+  while (speakerTime_ < target) {
+    const std::size_t buffered = toAudio_.size();
+    if (buffered + kAudioBlockSamples / 4 > kSpeakerLeadSamples) {
+      yieldToPage(kPollMs);
+      continue;
+    }
+    const Cycles step = std::min(target, speaker_.limitForSamples(kSpeakerLeadSamples - buffered));
+    speaker_.advanceTo(step);
+    speakerTime_ = step;
+  }
+}
+
+void WebHost::waitForKeyPress(Cycles deadline) {
+  present();
+  const std::uint64_t pressesBefore = keyboard_.pressCount();
+  while (keyboard_.pressCount() == pressesBefore) {
+    const Cycles current = now();
+    if (current >= deadline) return;
+    int timeoutMs = kIdleReadMs;
+    if (deadline != kNever) {
+      const auto leftMs = static_cast<std::int64_t>((deadline - current) * 1000 / kTimerInputHz);
+      timeoutMs = static_cast<int>(std::clamp<std::int64_t>(leftMs + 1, 1, kIdleReadMs));
+    }
+    yieldToPage(timeoutMs);
+  }
+}
+
+std::optional<std::string> WebHost::readKey() {
+  present();  // what the last key drew goes on the screen before anything else
+  if (keyboard_.empty()) yieldToPage(kIdleReadMs);
+  return keyboard_.take();
+}
+
+void WebHost::playTone(const Tone& tone) {
+  if (!speaker_.started()) {
+    // Until the first tone the speaker simply follows the clock.
+    speakerTime_ = std::max(speakerTime_, now());
+    speaker_.advanceTo(speakerTime_);
+  }
+  while (!speaker_.readyForTone()) runSpeakerTo(speaker_.nextBoundary());
+  speaker_.queueTone(tone);
+}
+
+void WebHost::silenceSpeaker() {
+  speaker_.silence();
+  speaker_.flush();
+}
+
+void WebHost::passTime(Cycles cycles) {
+  if (speaker_.started()) {
+    runSpeakerTo(speakerTime_ + cycles);  // the audio's pace is the speaker's time
+    return;
+  }
+  const Cycles deadline = now() + cycles;
+  for (Cycles current = now(); current < deadline; current = now()) {
+    const auto leftMs = static_cast<std::int64_t>((deadline - current) * 1000 / kTimerInputHz);
+    yieldToPage(static_cast<int>(std::clamp<std::int64_t>(leftMs, 0, kPollMs)));
+  }
+}
+
+void WebHost::closeAudio() {
+  const double giveUpMs = emscripten_get_now() + kCloseAudioMs;
+  while (toAudio_.size() > 0 && emscripten_get_now() < giveUpMs) yieldToPage(kPollMs);
+  present();
+}
+
+}  // namespace cantorivelle
+
+// The audio's callback asks for its samples here.
+extern "C" EMSCRIPTEN_KEEPALIVE const float* cantorivelle_fill_audio(int count) {
+  static const float kSilence[cantorivelle::WebHost::kAudioBlockSamples] = {};
+  if (cantorivelle::activeHost == nullptr) return kSilence;
+  return cantorivelle::activeHost->fillAudio(static_cast<std::size_t>(count));
+}

@@ -1,0 +1,90 @@
+#pragma once
+// The machine in a web page: a 2D canvas shows the display, the page's key
+// events fill the keyboard buffer, and Web Audio plays the speaker.
+//
+// Everything runs on the page's one thread. The program's waits hand the
+// thread back to the browser (the build's asyncify lets a wait return to the
+// event loop and resume later), and key events, audio callbacks and drawing
+// all happen during those waits. The speaker's timeline runs in its own
+// time, paced by the audio output as in the window: the program renders
+// samples into a short ring, at most kSpeakerLeadSamples ahead of what the
+// audio has taken, and waits while the ring is full. When the browser keeps
+// sound off until a gesture, the ring is emptied by the clock instead, so
+// every tone still takes its time.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "hosts/web/web_keymap.h"
+#include "machine/console_font.h"
+#include "machine/display_services.h"
+#include "machine/host.h"
+#include "machine/keyboard.h"
+#include "machine/sample_ring.h"
+#include "machine/speaker_timeline.h"
+
+namespace cantorivelle {
+
+class WebHost final : public Host {
+ public:
+  // Enough to ride over the page's timers, which may come late by a few
+  // milliseconds; the audio takes 1024 samples at a time.
+  static constexpr std::size_t kSpeakerLeadSamples = 3072;
+  static constexpr std::size_t kAudioBlockSamples = 1024;
+
+  // Starts listening to the page's keys and opens its audio.
+  explicit WebHost(const ConsoleFont& font);
+  ~WebHost() override;
+  WebHost(const WebHost&) = delete;
+  WebHost& operator=(const WebHost&) = delete;
+
+  // Shows this machine's display.
+  void attach(const DisplayServices& display) { display_ = &display; }
+  // Receives every sample the speaker plays, from the onset of the first tone on.
+  void onSamples(SpeakerTimeline::SampleConsumer consumer) { consumer_ = std::move(consumer); }
+  // Lets the audio play what it was given (a moment at most), then stops listening.
+  void closeAudio();
+
+  Cycles now() override;
+  void waitForKeyPress(Cycles deadline) override;
+  std::optional<std::string> readKey() override;
+  void playTone(const Tone& tone) override;
+  void silenceSpeaker() override;
+  void passTime(Cycles cycles) override;
+  void displayChanged() override { dirty_ = true; }
+
+  // The page's side: a key went down; whether the page keeps it from the browser.
+  bool keyDown(const WebKeyEvent& event);
+  // The audio's side: the next `count` samples it plays, as floats.
+  const float* fillAudio(std::size_t count);
+
+ private:
+  // Shows any change, then gives the page the thread until an event comes
+  // or `timeoutMs` has passed.
+  void yieldToPage(int timeoutMs);
+  void present();
+  void drainByClock();
+  void runSpeakerTo(Cycles target);
+  std::int64_t microsecondsNow() const;
+
+  const ConsoleFont& font_;
+  const DisplayServices* display_ = nullptr;
+  std::vector<std::uint32_t> pixels_;  // RGBA bytes in memory order, as the canvas takes them
+  bool dirty_ = true;
+  bool shownBlink_ = true;
+
+  double startMs_ = 0;
+  KeyboardBuffer keyboard_;
+
+  SpeakerTimeline speaker_;
+  Cycles speakerTime_ = 0;
+  SampleRing<4096> toAudio_;
+  std::vector<float> audioBlock_;
+  SpeakerTimeline::SampleConsumer consumer_;
+  // Emptying the ring by the clock while the browser keeps sound off.
+  bool drainingByClock_ = false;
+  std::int64_t drainStartUs_ = 0;
+  std::uint64_t drainedSamples_ = 0;
+};
+
+}  // namespace cantorivelle

@@ -1,0 +1,26 @@
+#pragma once
+// From the page's keyboard events to the PC keyboard buffer's entries, as
+// the window translates its keys: `code` names the physical key, `key` what
+// it types on the user's layout ("a", "é", "ArrowUp", "Shift").
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace cantorivelle {
+
+struct WebKeyEvent {
+  std::string_view code;
+  std::string_view key;
+  bool ctrl = false;
+  bool shift = false;
+  bool alt = false;
+  bool meta = false;
+};
+
+// The entry a key press reads as: an empty text for a press that reads as
+// nothing (Shift, Ctrl or Alt alone), which still ends a wait; nothing for
+// a key that is not the program's (a browser shortcut, a media key), which
+// the page leaves to the browser.
+std::optional<std::string> translateWebKeyDown(const WebKeyEvent& event);
+
+}  // namespace cantorivelle
