@@ -151,7 +151,7 @@ fi
 
 echo "build-web: the page"
 PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig:$prefix/share/pkgconfig" \
-  "${cmake_for_web[@]}" -S "$root" -B "$out/cmake" -DCANTORIVELLE_TESTS=OFF -DZLIB_ROOT="$prefix" >/dev/null
+  "${cmake_for_web[@]}" -Wno-dev -S "$root" -B "$out/cmake" -DCANTORIVELLE_TESTS=OFF -DZLIB_ROOT="$prefix" >/dev/null
 cmake --build "$out/cmake" -j "$jobs" --target cantorivelle_page
 cp "$out/cmake/page/cantorivelle.html" "$out/index.html"
 cp "$out/cmake/page/cantorivelle.js" "$out/cmake/page/cantorivelle.wasm" "$out/"

@@ -1,7 +1,6 @@
 // The program in a web page: the web host beside the program, and the files
 // the native program keeps (MIDI, WAV, PNG), offered as downloads when a run
 // ends. A run can be started again from the page.
-#include <emscripten/emscripten.h>
 #include <sys/stat.h>
 
 #include <iostream>
@@ -15,7 +14,10 @@
 #include "program/program_state.h"
 #include "program/run_sequence.h"
 
-extern "C" void cantorivelle_offer_downloads_and_wait(const char* folder, int status);
+extern "C" {
+void cantorivelle_offer_downloads_and_wait(const char* folder, int status);
+void cantorivelle_timed_wait_began(int seconds);
+}
 
 namespace cantorivelle {
 namespace {
@@ -32,7 +34,7 @@ int runOnce(const ConsoleFont& font) {
   DisplayServices io(host);
   io.keepFinalScreen(true);
   // The page tells anyone watching it when a timed wait of the start-up screens begins.
-  io.onTimedWait([](int seconds) { EM_ASM({ window.cantorivelle.timedWaits.push($0); }, seconds); });
+  io.onTimedWait(cantorivelle_timed_wait_began);
   host.attach(io);
   ProgramState state;
   int status = 0;

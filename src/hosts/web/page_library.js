@@ -45,6 +45,10 @@ mergeInto(LibraryManager.library, {
     return Module['audioRunning']() ? 1 : 0;
   },
 
+  cantorivelle_timed_wait_began: function(seconds) {
+    window['cantorivelle']['timedWaits'].push(seconds);
+  },
+
   // The program has ended and left its files in `folder`; resumes when the
   // user asks for another run.
   cantorivelle_offer_downloads_and_wait: function(folder, status) {
