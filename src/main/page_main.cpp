@@ -1,5 +1,5 @@
 // The program in a web page: the web host beside the program, and the files
-// the native program keeps (MIDI, WAV, PNG), offered as downloads when a run
+// the native program keeps (MIDI, MusicXML, WAV, PNG), offered as downloads when a run
 // ends. A run can be started again from the page.
 #include <sys/stat.h>
 
@@ -10,6 +10,7 @@
 #include "hosts/web/web_host.h"
 #include "machine/screen_image.h"
 #include "output/midi_export.h"
+#include "output/musicxml_export.h"
 #include "output/output_files.h"
 #include "program/program_state.h"
 #include "program/run_sequence.h"
@@ -49,6 +50,10 @@ int runOnce(const ConsoleFont& font) {
     PendingFile file(downloadPath("melody.mid"));
     writeBytes(file, *midi);
   }
+  if (const auto text = encodeMusicXml(state.scoreTable)) {
+    PendingFile file(downloadPath("melody.musicxml"));
+    writeBytes(file, std::vector<std::uint8_t>(text->begin(), text->end()));
+  }
   if (io.finalScreen()) {
     const ScreenSnapshot& screen = *io.finalScreen();
     const ScreenImage image = renderScreen(screen, screen.mode == DisplayMode::text ? &font : nullptr);
@@ -59,7 +64,7 @@ int runOnce(const ConsoleFont& font) {
 }
 
 void removeDownloads() {
-  for (const char* name : {"melody.mid", "melody.wav", "melody.png"}) std::remove(downloadPath(name).c_str());
+  for (const char* name : {"melody.mid", "melody.musicxml", "melody.wav", "melody.png"}) std::remove(downloadPath(name).c_str());
 }
 
 }  // namespace
