@@ -9,16 +9,19 @@ Usage: /usr/bin/python3 tests/web_e2e.py NATIVE_PROGRAM PAGE_FOLDER [unittest op
 import base64
 import functools
 import http.server
+import io
 import json
 import os
 import shutil
 import subprocess
+import struct
 import sys
 import tempfile
 import threading
 import time
 import unittest
 import urllib.parse
+import wave
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -45,6 +48,14 @@ def serve(folder):
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
+
+
+def sounding(wav_bytes):
+    """The samples of a 16-bit WAV that are not silent, and their summed level."""
+    with wave.open(io.BytesIO(wav_bytes)) as wav:
+        frames = wav.readframes(wav.getnframes())
+    levels = [abs(value) for (value,) in struct.iter_unpack("<h", frames) if value]
+    return [len(levels), sum(levels)]
 
 
 def native_run(keys, folder):
@@ -208,6 +219,10 @@ class PageTest(unittest.TestCase):
         for name, link in links.items():
             self.assertEqual(browser.download(link), played[name.split(".")[1]], name)
         self.assertTrue(browser.state("document.getElementById('restart').hidden === false"))
+        # Every sample of the melody went out through Web Audio, none lost, none changed.
+        self.assertGreater(sounding(played["wav"])[0], 0)
+        self.assertEqual(browser.state("[window.cantorivelle.soundingSamples, window.cantorivelle.soundingLevel]"),
+                         sounding(played["wav"]))
 
         # Everything the browser fetched over the network came from the page's own server
         # (chrome:// pages of the browser's own download bubble are no fetch).
