@@ -58,3 +58,8 @@ _, err = app.communicate(b"22b 8888c  n 2222 s")
 peak_mb = int(err.decode().split()[-1]) / 1024
 print(f"peak resident memory of a window run (a melody written and played): {peak_mb:.1f} MB")
 PY
+
+echo
+echo "== the page (headless Chromium)"
+scripts/build-web.sh >/dev/null
+/usr/bin/python3 bench/web_page.py build-web
