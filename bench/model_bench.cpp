@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "program/program_state.h"
+#include "input/font_file.h"
 #include "machine/display_services.h"
 #include "machine/screen_image.h"
 #include "machine/speaker_timeline.h"
@@ -89,7 +90,7 @@ void framebufferToPixels(benchmark::State& state) {
 BENCHMARK(framebufferToPixels)->Unit(benchmark::kMicrosecond);
 
 void textToPixels(benchmark::State& state) {
-  const ConsoleFont font = ConsoleFont::load(kDefaultFontPath);
+  const ConsoleFont font = loadConsoleFont(kDefaultFontPath);
   TextDisplay text;
   for (int row = 0; row < 24; ++row) text.printLine(std::string(79, static_cast<char>('A' + row)));
   std::vector<std::uint32_t> pixels(kTextPixelWidth * kTextPixelHeight);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "hosts/sdl/sdl_host.h"
+#include "input/font_file.h"
 #include "program/staff_drawing.h"
 
 namespace {
@@ -36,7 +37,7 @@ void pressKey(Display* display, KeySym key) {
 int main() {
   using namespace cantorivelle;
   using Clock = std::chrono::steady_clock;
-  const ConsoleFont font = ConsoleFont::load(kDefaultFontPath);
+  const ConsoleFont font = loadConsoleFont(kDefaultFontPath);
   SdlHost host(font);
   DisplayServices io(host);
   host.attach(io);

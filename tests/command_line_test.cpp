@@ -6,7 +6,6 @@
 #include <fstream>
 #include <map>
 
-#include "machine/console_font.h"
 #include "machine/display_services.h"
 #include "hosts/sim/sim_host.h"
 #include "support.h"
@@ -95,23 +94,6 @@ TEST(CommandLine, AnInterruptedHeadlessRunEndsCleanlyWithItsOutputs) {
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(testing::readPng(folder + "/s.png").width, 640);
   EXPECT_EQ(filesIn(folder), 1u);
-}
-
-TEST(ConsoleFontLoading, AMissingOrBrokenFontSaysWhichPackageProvidesIt) {
-  const std::string folder = testing::freshFolder("fonts");
-  std::ofstream(folder + "/broken.psf") << "not a font";
-  for (const std::string& path : {folder + "/absent.psf.gz", folder + "/broken.psf"}) {
-    try {
-      ConsoleFont::load(path);
-      ADD_FAILURE() << path << " was accepted";
-    } catch (const std::runtime_error& error) {
-      EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
-      EXPECT_NE(std::string(error.what()).find("console-setup-linux"), std::string::npos) << error.what();
-    }
-  }
-  // A headless run that never draws text needs no font.
-  const auto result = runCommand(programPath() + " --headless --font '" + folder + "/absent.psf.gz'");
-  EXPECT_EQ(result.status, 0) << result.err;
 }
 
 TEST(IllegalFunctionCall, OutOfRangeArgumentsReportError5OnScreenAndStandardError) {

@@ -10,6 +10,7 @@
 
 #include "machine/display_services.h"
 #include "hosts/sdl/sdl_host.h"
+#include "input/font_file.h"
 #include "hosts/sim/sim_host.h"
 
 namespace cantorivelle {
@@ -21,7 +22,7 @@ class SdlHostTest : public ::testing::Test {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
   }
-  ConsoleFont font = ConsoleFont::load(kDefaultFontPath);
+  ConsoleFont font = loadConsoleFont(kDefaultFontPath);
 };
 
 void pushKeyDown(SDL_Scancode scancode, SDL_Keycode sym, Uint16 mod = KMOD_NONE) {

@@ -5,7 +5,9 @@
 
 #include "program/program_state.h"
 #include "program/run_sequence.h"
-#include "output/output_files.h"
+#include "input/font_file.h"
+#include "output/output_file.h"
+#include "output/png_encoder.h"
 #include "machine/palette.h"
 #include "machine/screen_image.h"
 #include "hosts/sim/sim_host.h"
@@ -124,13 +126,12 @@ TEST(StartUpScreens, TheTitleScreenRendersInGreenWithTheVgaFont) {
   CapturedRun run;
   ScreenSnapshot snapshot;
   snapshot.text = run.waits[0].display.cells();
-  const ConsoleFont font = ConsoleFont::load(kDefaultFontPath);
+  const ConsoleFont font = loadConsoleFont(kDefaultFontPath);
   const ScreenImage image = renderScreen(snapshot, &font);
   ASSERT_EQ(image.width, 720);
   ASSERT_EQ(image.height, 400);
   const std::string path = testing::freshFolder("title") + "/title.png";
-  PendingFile file(path);
-  writePng(file, image.width, image.height, image.pixels.data());
+  writeOutputFile(path, encodePng(image.width, image.height, image.pixels.data()));
   const ScreenImage written = testing::readPng(path);
   EXPECT_EQ(written.pixels, image.pixels);
 
@@ -158,7 +159,7 @@ TEST(TextRendering, BlinkingTextShowsInHalfTheCycleAndLineCharactersFillTheNinth
   TextDisplay display;
   display.setTextColour(16 + 15);
   display.printLine("\xC4\xB3");  // a horizontal line, then a vertical one
-  const ConsoleFont font = ConsoleFont::load(kDefaultFontPath);
+  const ConsoleFont font = loadConsoleFont(kDefaultFontPath);
   std::vector<std::uint32_t> on(720 * 400), off(720 * 400);
   renderText(display.cells(), font, true, on.data());
   renderText(display.cells(), font, false, off.data());

@@ -5,7 +5,9 @@
 
 #include "program/program_state.h"
 #include "program/run_sequence.h"
-#include "output/output_files.h"
+#include "input/font_file.h"
+#include "output/output_file.h"
+#include "output/png_encoder.h"
 #include "machine/screen_image.h"
 #include "hosts/sim/sim_host.h"
 
@@ -26,9 +28,8 @@ int main(int argc, char** argv) {
   }
   ScreenSnapshot screen;
   screen.text = io.text().cells();
-  const ConsoleFont font = ConsoleFont::load(kDefaultFontPath);
+  const ConsoleFont font = loadConsoleFont(kDefaultFontPath);
   const ScreenImage image = renderScreen(screen, &font);
-  PendingFile file(argv[1]);
-  writePng(file, image.width, image.height, image.pixels.data());
+  writeOutputFile(argv[1], encodePng(image.width, image.height, image.pixels.data()));
   return 0;
 }

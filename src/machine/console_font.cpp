@@ -1,8 +1,7 @@
 #include "machine/console_font.h"
 
-#include <zlib.h>
-
-#include <stdexcept>
+#include <algorithm>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -18,36 +17,19 @@ constexpr std::uint8_t kPsf1ModeHasTable = 0x02;
 constexpr std::uint16_t kPsf1Separator = 0xFFFF;
 constexpr std::uint16_t kPsf1StartSequence = 0xFFFE;
 
-[[noreturn]] void fail(const std::string& path, const std::string& why) {
-  throw std::runtime_error("cannot use the console font " + path + ": " + why +
-                           " (it comes with Debian's " + kFontPackage + " package)");
-}
-
-std::vector<std::uint8_t> readWhole(const std::string& path) {
-  gzFile file = gzopen(path.c_str(), "rb");  // reads plain files as they are, too
-  if (file == nullptr) fail(path, "it cannot be opened");
-  std::vector<std::uint8_t> data;
-  std::uint8_t chunk[16384];
-  int got = 0;
-  while ((got = gzread(file, chunk, sizeof chunk)) > 0) data.insert(data.end(), chunk, chunk + got);
-  const bool broken = got < 0;
-  gzclose(file);
-  if (broken) fail(path, "it is not a readable gzip file");
-  return data;
-}
+[[noreturn]] void fail(const std::string& why) { throw FontError(why); }
 
 }  // namespace
 
-ConsoleFont ConsoleFont::load(const std::string& path) {
-  const std::vector<std::uint8_t> data = readWhole(path);
-  if (data.size() < 4 || data[0] != kPsf1Magic0 || data[1] != kPsf1Magic1) fail(path, "it is not a PSF1 font");
+ConsoleFont ConsoleFont::fromPsf(const std::vector<std::uint8_t>& data) {
+  if (data.size() < 4 || data[0] != kPsf1Magic0 || data[1] != kPsf1Magic1) fail("it is not a PSF1 font");
   const std::uint8_t mode = data[2];
   const std::size_t height = data[3];
-  if (height != kGlyphHeight) fail(path, "its glyphs are not 16 rows high");
+  if (height != kGlyphHeight) fail("its glyphs are not 16 rows high");
   const std::size_t glyphCount = (mode & kPsf1Mode512) ? 512 : 256;
   const std::size_t tableStart = 4 + glyphCount * height;
-  if (data.size() < tableStart) fail(path, "it is truncated");
-  if (!(mode & kPsf1ModeHasTable)) fail(path, "it has no Unicode table");
+  if (data.size() < tableStart) fail("it is truncated");
+  if (!(mode & kPsf1ModeHasTable)) fail("it has no Unicode table");
 
   // Unicode table: for each glyph, 16-bit code points up to a separator;
   // multi-character sequences after 0xFFFE are of no use for single bytes.
@@ -67,14 +49,17 @@ ConsoleFont ConsoleFont::load(const std::string& path) {
   }
 
   ConsoleFont font;
+  int mapped = 0;
   for (int byte = 0; byte < 256; ++byte) {
     const char32_t code = cp437ToUnicode(static_cast<std::uint8_t>(byte));
     auto found = glyphOf.find(code);
+    mapped += byte != 0 && found != glyphOf.end();
     if (found == glyphOf.end()) found = glyphOf.find(U'?');
     if (byte == 0 || found == glyphOf.end()) continue;  // byte 0 shows as a blank cell
     const std::uint8_t* source = &data[4 + found->second * height];
     std::copy(source, source + kGlyphHeight, font.glyphs_[byte].begin());
   }
+  if (mapped == 0) fail("its Unicode table maps no character of code page 437");
   return font;
 }
 

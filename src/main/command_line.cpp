@@ -1,7 +1,10 @@
 #include "main/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <array>
 #include <iostream>
+
+#include "machine/console_font.h"
 
 namespace cantorivelle {
 
@@ -11,17 +14,17 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
   app.set_version_flag("--version", std::string("cantorivelle ") + CANTORIVELLE_VERSION);
   app.add_flag("--headless", options.headless,
                "Run on the simulated machine: no window, no sound card, keys from standard input");
-  app.add_option("--wav", options.wavPath, "Keep what the speaker plays as a 48000 Hz mono WAV file")
-      ->type_name("FILE");
-  app.add_option("--screenshot", options.screenshotPath, "Keep the last screen of the run as a PNG file")
-      ->type_name("FILE");
-  app.add_option("--midi", options.midiPath, "Keep the melody as a Standard MIDI File when the program ends")
-      ->type_name("FILE");
-  app.add_option("--musicxml", options.musicXmlPath, "Keep the melody as a MusicXML score when the program ends")
-      ->type_name("FILE");
-  app.add_option("--font", options.fontPath, "The 8x16 PSF console font for the text screens")
-      ->type_name("FILE")
-      ->capture_default_str();
+  std::array<std::string, std::size(kOutputOptions)> paths;
+  std::array<CLI::Option*, std::size(kOutputOptions)> given{};
+  for (std::size_t i = 0; i < std::size(kOutputOptions); ++i) {
+    given[i] = app.add_option(kOutputOptions[i].name, paths[i], std::string(kOutputOptions[i].help) +
+                                                                    " (- for standard output)")
+                   ->type_name("FILE");
+  }
+  std::string fontPath = kDefaultFontPath;
+  CLI::Option* font = app.add_option("--font", fontPath, "The 8x16 PSF console font for the text screens")
+                          ->type_name("FILE")
+                          ->capture_default_str();
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -34,6 +37,10 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     std::cerr << "cantorivelle: " << error.what() << "\n\n" << app.help();
     return {std::nullopt, kUsageStatus};
   }
+  for (std::size_t i = 0; i < std::size(kOutputOptions); ++i) {
+    if (given[i]->count() > 0) options.outputs.push_back({kOutputOptions[i].kind, kOutputOptions[i].name, paths[i]});
+  }
+  if (font->count() > 0) options.fontPath = fontPath;
   return {options, 0};
 }
 

@@ -3,18 +3,44 @@
 // a run produced. With none, the program runs in its window as it always did.
 #include <optional>
 #include <string>
-
-#include "machine/console_font.h"
+#include <vector>
 
 namespace cantorivelle {
 
+// The files a run may keep; each has its option in kOutputOptions.
+enum class OutputKind { wav, screenshot, midi, musicXml };
+
+struct OutputOption {
+  OutputKind kind;
+  const char* name;  // "--wav"
+  const char* help;
+};
+
+inline constexpr OutputOption kOutputOptions[] = {
+    {OutputKind::wav, "--wav", "Keep what the speaker plays as a 48000 Hz mono WAV file"},
+    {OutputKind::screenshot, "--screenshot", "Keep the last screen of the run as a PNG file"},
+    {OutputKind::midi, "--midi", "Keep the melody as a Standard MIDI File when the program ends"},
+    {OutputKind::musicXml, "--musicxml", "Keep the melody as a MusicXML score when the program ends"},
+};
+
+// One output asked for on the command line; "-" is standard output.
+struct OutputRequest {
+  OutputKind kind;
+  std::string option;
+  std::string path;
+};
+
 struct RunOptions {
   bool headless = false;
-  std::string wavPath;         // empty: not kept
-  std::string screenshotPath;  // empty: not kept
-  std::string midiPath;        // empty: not kept
-  std::string musicXmlPath;    // empty: not kept
-  std::string fontPath = kDefaultFontPath;
+  std::vector<OutputRequest> outputs;  // in the order of kOutputOptions
+  std::optional<std::string> fontPath;  // none: the default font, read only when needed
+
+  const OutputRequest* output(OutputKind kind) const {
+    for (const OutputRequest& request : outputs) {
+      if (request.kind == kind) return &request;
+    }
+    return nullptr;
+  }
 };
 
 inline constexpr int kUsageStatus = 2;

@@ -3,6 +3,7 @@
 // ends. A run can be started again from the page.
 #include <sys/stat.h>
 
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -11,7 +12,9 @@
 #include "machine/screen_image.h"
 #include "output/midi_export.h"
 #include "output/musicxml_export.h"
-#include "output/output_files.h"
+#include "input/font_file.h"
+#include "output/png_encoder.h"
+#include "output/wav_encoder.h"
 #include "program/program_state.h"
 #include "program/run_sequence.h"
 
@@ -27,9 +30,18 @@ constexpr const char* kDownloads = "/downloads";
 
 std::string downloadPath(const char* name) { return std::string(kDownloads) + "/" + name; }
 
+// The page's files live in memory only: nothing there to keep safe, so they
+// are simply written, with the same bytes as the program's own files.
+void saveDownload(const char* name, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream file(downloadPath(name), std::ios::binary);
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!file.flush()) throw std::runtime_error(std::string("cannot write ") + name);
+}
+
 // One run from the title screen to the end; its files go to the downloads folder.
 int runOnce(const ConsoleFont& font) {
-  WavWriter wav(downloadPath("melody.wav"), BandLimitedSynth::kDefaultRateHz);
+  MemorySink wavBytes;
+  WavEncoder wav(wavBytes, BandLimitedSynth::kDefaultRateHz);
   WebHost host(font);
   host.onSamples([&wav](const std::int16_t* samples, std::size_t count) { wav.write(samples, count); });
   DisplayServices io(host);
@@ -45,20 +57,16 @@ int runOnce(const ConsoleFont& font) {
     status = exit.status;
   }
   host.closeAudio();
-  wav.commit();
-  if (const auto midi = encodeMidi(state.scoreTable)) {
-    PendingFile file(downloadPath("melody.mid"));
-    writeBytes(file, *midi);
-  }
+  if (const std::string failure = wav.finish(); !failure.empty()) throw std::runtime_error("melody.wav: " + failure);
+  saveDownload("melody.wav", wavBytes.take());
+  if (const auto midi = encodeMidi(state.scoreTable)) saveDownload("melody.mid", *midi);
   if (const auto text = encodeMusicXml(state.scoreTable)) {
-    PendingFile file(downloadPath("melody.musicxml"));
-    writeBytes(file, std::vector<std::uint8_t>(text->begin(), text->end()));
+    saveDownload("melody.musicxml", std::vector<std::uint8_t>(text->begin(), text->end()));
   }
   if (io.finalScreen()) {
     const ScreenSnapshot& screen = *io.finalScreen();
     const ScreenImage image = renderScreen(screen, screen.mode == DisplayMode::text ? &font : nullptr);
-    PendingFile file(downloadPath("melody.png"));
-    writePng(file, image.width, image.height, image.pixels.data());
+    saveDownload("melody.png", encodePng(image.width, image.height, image.pixels.data()));
   }
   return status;
 }
@@ -74,7 +82,7 @@ int main() {
   using namespace cantorivelle;
   try {
     mkdir(kDownloads, 0755);
-    const ConsoleFont font = ConsoleFont::load(kDefaultFontPath);  // the page puts it there first
+    const ConsoleFont font = loadConsoleFont(kDefaultFontPath);  // the page puts it there first
     for (;;) {
       removeDownloads();
       const int status = runOnce(font);

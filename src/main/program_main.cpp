@@ -8,68 +8,65 @@
 #include <memory>
 #include <optional>
 
+#include "hosts/sim/sim_host.h"
+#include "input/font_file.h"
 #include "main/command_line.h"
+#include "main/run_outputs.h"
+#include "main/window_loader.h"
+#include "output/temporary_names.h"
 #include "program/program_state.h"
 #include "program/run_sequence.h"
-#include "output/output_files.h"
-#include "output/midi_export.h"
-#include "output/musicxml_export.h"
-#include "machine/screen_image.h"
-#include "hosts/sim/sim_host.h"
-#include "main/window_loader.h"
 
 namespace cantorivelle {
 namespace {
 
 constexpr int kFailureStatus = 1;
 
-// The run's output files, opened before it starts so that a bad path fails
-// at once, and completed when it has ended.
-struct RunOutputs {
-  std::unique_ptr<WavWriter> wav;
-  std::unique_ptr<PendingFile> screenshot;
-  std::unique_ptr<PendingFile> midi;
-  std::unique_ptr<PendingFile> musicXml;
-  std::string fontPath;
-
-  explicit RunOutputs(const RunOptions& options) : fontPath(options.fontPath) {
-    if (!options.wavPath.empty()) wav = std::make_unique<WavWriter>(options.wavPath, BandLimitedSynth::kDefaultRateHz);
-    if (!options.screenshotPath.empty()) screenshot = std::make_unique<PendingFile>(options.screenshotPath);
-    if (!options.midiPath.empty()) midi = std::make_unique<PendingFile>(options.midiPath);
-    if (!options.musicXmlPath.empty()) musicXml = std::make_unique<PendingFile>(options.musicXmlPath);
-  }
-
-  // Where the speaker's samples go: the WAV file, when one was asked for.
-  SpeakerTimeline::SampleConsumer sampleConsumer() {
-    if (!wav) return nullptr;
-    return [this](const std::int16_t* samples, std::size_t count) { wav->write(samples, count); };
-  }
-
-  void complete(const DisplayServices& io, const ProgramState& state) {
-    if (wav) wav->commit();
-    if (midi) {
-      if (const auto bytes = encodeMidi(state.scoreTable)) {
-        writeBytes(*midi, *bytes);
-      } else {
-        std::cerr << "cantorivelle: no note was fixed, so no MIDI file was written to " << midi->path() << '\n';
+// A closed standard descriptor would be taken by the next file opened, and
+// notices or keys would then go into an output file.
+void keepStandardDescriptorsOpen() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      const int empty = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+      if (empty >= 0 && empty != fd) {
+        dup2(empty, fd);
+        close(empty);
       }
     }
-    if (musicXml) {
-      if (const auto text = encodeMusicXml(state.scoreTable)) {
-        writeBytes(*musicXml, std::vector<std::uint8_t>(text->begin(), text->end()));
-      } else {
-        std::cerr << "cantorivelle: no note was fixed, so no MusicXML file was written to " << musicXml->path() << '\n';
-      }
-    }
-    if (screenshot && io.finalScreen()) {
-      const ScreenSnapshot& screen = *io.finalScreen();
-      std::optional<ConsoleFont> font;
-      if (screen.mode == DisplayMode::text) font = ConsoleFont::load(fontPath);
-      const ScreenImage image = renderScreen(screen, font ? &*font : nullptr);
-      writePng(*screenshot, image.width, image.height, image.pixels.data());
-    }
   }
-};
+}
+
+void setHandler(std::initializer_list<int> signals, void (*handler)(int)) {
+  for (const int signalNumber : signals) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    sigaction(signalNumber, &action, nullptr);
+  }
+}
+
+// Ctrl+C, a kill or a hang-up ends the program as the end of its input
+// does, so that its outputs are completed: standard input becomes
+// /dev/null, and the read waiting on it (or the next one) finds its end.
+void endInput(int) {
+  const int empty = open("/dev/null", O_RDONLY);  // all three are safe in a signal handler
+  dup2(empty, STDIN_FILENO);
+  close(empty);
+}
+
+// Before the window's own handlers are in place, an ending signal ends the
+// program at once, leaving no temporary file.
+void removeTemporariesAndEnd(int signalNumber) {
+  removeAllTemporaries();
+  std::signal(signalNumber, SIG_DFL);
+  raise(signalNumber);
+}
+
+// A hang-up in the window ends it as SIGTERM does, through SDL's handler.
+void hangUpAsTerminate(int) { kill(getpid(), SIGTERM); }
+
+// While the outputs are being completed, the program is ending anyway.
+void alreadyEnding(int) {}
 
 // Runs the program until it ends; returns its exit status.
 int runToEnd(ProgramState& state, DisplayServices& io) {
@@ -81,41 +78,34 @@ int runToEnd(ProgramState& state, DisplayServices& io) {
   return 0;
 }
 
-// Ctrl+C or a kill from the terminal ends the program as the end of its
-// input does, so that its outputs are completed: standard input becomes
-// /dev/null, and the read waiting on it (or the next one) finds its end.
-void endInputOnInterrupt() {
-  struct sigaction action {};
-  action.sa_handler = [](int) {
-    const int empty = open("/dev/null", O_RDONLY);  // all three are safe in a signal handler
-    dup2(empty, STDIN_FILENO);
-    close(empty);
-  };
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+// The run's status, or the failure status when an output was lost.
+int finalStatus(int runStatus, bool outputsWritten) {
+  if (runStatus != 0) return runStatus;
+  return outputsWritten ? 0 : kFailureStatus;
 }
 
-int runHeadless(const RunOptions& options) {
+int runHeadless(RunOutputs& outputs, const ConsoleFont* font) {
   std::ios::sync_with_stdio(false);
-  endInputOnInterrupt();
-  RunOutputs outputs(options);
+  setHandler({SIGINT, SIGTERM, SIGHUP}, endInput);
+  outputs.open();
+  outputs.startSound();
   SimHost host(&std::cin);
   host.onSamples(outputs.sampleConsumer());
   DisplayServices io(host);
-  io.keepFinalScreen(outputs.screenshot != nullptr);
+  io.keepFinalScreen(outputs.keepsScreen());
   ProgramState state;
   const int status = runToEnd(state, io);
   host.flushSamples();
-  outputs.complete(io, state);
-  return status;
+  return finalStatus(status, outputs.complete(io, state, font));
 }
 
-int runInWindow(const RunOptions& options) {
-  const ConsoleFont font = ConsoleFont::load(options.fontPath);
-  RunOutputs outputs(options);
+int runInWindow(RunOutputs& outputs, const ConsoleFont& font) {
+  setHandler({SIGINT, SIGTERM, SIGHUP}, removeTemporariesAndEnd);
+  outputs.open();
   std::unique_ptr<WindowHost> host;
   try {
+    // SDL puts its own handlers for SIGINT and SIGTERM where none is.
+    setHandler({SIGINT, SIGTERM}, SIG_DFL);
     host = openWindowHost(font);
   } catch (const NoDisplayError& error) {
     // What to do instead, plainly, then the PC's report for a machine without its display.
@@ -124,26 +114,50 @@ int runInWindow(const RunOptions& options) {
               << "dans enterGraphicsMode: aucun affichage (" << error.what() << ")\n";
     return kIllegalFunctionCallStatus;
   }
+  setHandler({SIGHUP}, hangUpAsTerminate);
+  outputs.startSound();
   host->onSamples(outputs.sampleConsumer());
   DisplayServices io(*host);
-  io.keepFinalScreen(outputs.screenshot != nullptr);
+  io.keepFinalScreen(outputs.keepsScreen());
   host->attach(io);
   ProgramState state;
   const int status = runToEnd(state, io);
   host->closeAudio();
   host.reset();
-  outputs.complete(io, state);
-  return status;
+  setHandler({SIGINT, SIGTERM, SIGHUP}, alreadyEnding);
+  return finalStatus(status, outputs.complete(io, state, &font));
+}
+
+// The font is read once, at start: one named with --font in every mode, the
+// default one only when the run may show text (the window, a screenshot).
+std::optional<ConsoleFont> fontForRun(const RunOptions& options) {
+  if (options.fontPath) return loadConsoleFont(*options.fontPath);
+  if (!options.headless || options.output(OutputKind::screenshot)) return loadConsoleFont(kDefaultFontPath);
+  return std::nullopt;
 }
 
 }  // namespace
 
 int programMain(int argc, const char* const* argv) {
+  keepStandardDescriptorsOpen();
+  // A closed pipe or a file size limit is an ordinary write error.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+  removeTemporariesOnFatalSignals();
+
   const ParsedCommandLine parsed = parseCommandLine(argc, argv);
   if (!parsed.options) return parsed.exitStatus;
+  const RunOptions& options = *parsed.options;
   try {
-    if (parsed.options->headless) return runHeadless(*parsed.options);
-    return runInWindow(*parsed.options);
+    std::vector<std::unique_ptr<OutputFile>> files;
+    if (const auto conflict = RunOutputs::conflicts(options.outputs, files)) {
+      std::cerr << "cantorivelle: " << *conflict << '\n';
+      return kUsageStatus;
+    }
+    RunOutputs outputs(options.outputs, std::move(files));
+    const std::optional<ConsoleFont> font = fontForRun(options);
+    if (options.headless) return runHeadless(outputs, font ? &*font : nullptr);
+    return runInWindow(outputs, *font);
   } catch (const std::exception& error) {
     std::cerr << "cantorivelle: " << error.what() << '\n';
     return kFailureStatus;

@@ -1,0 +1,23 @@
+#include "input/font_file.h"
+
+#include <stdexcept>
+
+#include "input/bounded_file.h"
+
+namespace cantorivelle {
+
+ConsoleFont consoleFontFromFileBytes(const std::vector<std::uint8_t>& bytes) {
+  return ConsoleFont::fromPsf(gunzipIfCompressed(bytes, kMaxFontBytes));
+}
+
+ConsoleFont loadConsoleFont(const std::string& path) {
+  try {
+    return consoleFontFromFileBytes(readBoundedFile(path, kMaxFontBytes));
+  } catch (const std::runtime_error& error) {  // InputError, FontError
+    std::string message = "cannot use the console font " + path + ": " + error.what();
+    if (path == kDefaultFontPath) message += std::string(" (it comes with Debian's ") + kFontPackage + " package)";
+    throw std::runtime_error(message);
+  }
+}
+
+}  // namespace cantorivelle

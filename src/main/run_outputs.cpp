@@ -1,0 +1,155 @@
+#include "main/run_outputs.h"
+
+#include <iostream>
+
+#include "machine/band_limited_synth.h"
+#include "machine/screen_image.h"
+#include "output/midi_export.h"
+#include "output/musicxml_export.h"
+#include "output/png_encoder.h"
+
+namespace cantorivelle {
+
+std::optional<std::string> RunOutputs::conflicts(const std::vector<OutputRequest>& requests,
+                                                 std::vector<std::unique_ptr<OutputFile>>& files) {
+  files.clear();
+  const OutputRequest* standardOutput = nullptr;
+  for (const OutputRequest& request : requests) {
+    if (request.path.empty()) return request.option + " has an empty path";
+    if (request.path == kStandardOutputPath) {
+      if (standardOutput != nullptr) {
+        return standardOutput->option + " and " + request.option + " both ask for standard output (-); one may have it";
+      }
+      standardOutput = &request;
+    }
+  }
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    try {
+      files.push_back(std::make_unique<OutputFile>(requests[i].path));
+    } catch (const OutputError&) {
+      files.push_back(nullptr);  // reported by open(), with the system's reason
+      continue;
+    }
+    const std::optional<FileIdentity> identity = files[i]->identity();
+    if (!identity) continue;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (files[j] && files[j]->identity() == identity) {
+        return requests[j].option + " and " + requests[i].option + " name the same file (" + requests[j].path +
+               (requests[j].path == requests[i].path ? "" : ", " + requests[i].path) + "); each output needs its own";
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+RunOutputs::RunOutputs(const std::vector<OutputRequest>& requests, std::vector<std::unique_ptr<OutputFile>> files) {
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    outputs_.push_back({requests[i].kind, requests[i].option, std::move(files[i])});
+    if (!outputs_.back().file) outputs_.back().file = std::make_unique<OutputFile>(requests[i].path);  // throws its reason
+  }
+}
+
+RunOutputs::Output* RunOutputs::find(OutputKind kind) {
+  for (Output& output : outputs_) {
+    if (output.kind == kind) return &output;
+  }
+  return nullptr;
+}
+
+void RunOutputs::open() {
+  for (Output& output : outputs_) output.file->open();
+}
+
+void RunOutputs::startSound() {
+  Output* output = find(OutputKind::wav);
+  if (output == nullptr || wav_) return;
+  // A regular file takes the samples as they come; a pipe or a device gets
+  // the file whole at the end, since a WAV header is completed last.
+  if (output->file->isRegularFile()) {
+    wavSink_ = std::make_unique<DescriptorSink>(output->file->temporaryDescriptor());
+  } else {
+    wavSink_ = std::make_unique<MemorySink>();
+  }
+  try {
+    wav_ = std::make_unique<WavEncoder>(*wavSink_, BandLimitedSynth::kDefaultRateHz);
+  } catch (const std::runtime_error& error) {
+    output->file->fail(error.what());
+  }
+}
+
+SpeakerTimeline::SampleConsumer RunOutputs::sampleConsumer() {
+  if (!wav_) return nullptr;
+  return [this](const std::int16_t* samples, std::size_t count) { wav_->write(samples, count); };
+}
+
+bool RunOutputs::keepsScreen() const {
+  for (const Output& output : outputs_) {
+    if (output.kind == OutputKind::screenshot) return true;
+  }
+  return false;
+}
+
+std::optional<std::vector<std::uint8_t>> RunOutputs::contentOf(const Output& output, const DisplayServices& io,
+                                                               const ProgramState& state, const ConsoleFont* font) {
+  switch (output.kind) {
+    case OutputKind::wav: {
+      if (!wav_) output.file->fail("the sound was never started");
+      if (const std::string failure = wav_->finish(); !failure.empty()) output.file->fail(failure);
+      if (auto* memory = dynamic_cast<MemorySink*>(wavSink_.get())) return memory->take();
+      return std::nullopt;  // already in its file
+    }
+    case OutputKind::midi: {
+      auto bytes = encodeMidi(state.scoreTable);
+      if (!bytes) std::cerr << "cantorivelle: no note was fixed, so no MIDI file was written to " << output.file->path() << '\n';
+      return bytes;
+    }
+    case OutputKind::musicXml: {
+      const auto text = encodeMusicXml(state.scoreTable);
+      if (!text) {
+        std::cerr << "cantorivelle: no note was fixed, so no MusicXML file was written to " << output.file->path() << '\n';
+        return std::nullopt;
+      }
+      return std::vector<std::uint8_t>(text->begin(), text->end());
+    }
+    case OutputKind::screenshot: {
+      if (!io.finalScreen()) return std::nullopt;
+      const ScreenImage image = renderScreen(*io.finalScreen(), font);
+      return encodePng(image.width, image.height, image.pixels.data());
+    }
+  }
+  return std::nullopt;
+}
+
+bool RunOutputs::complete(const DisplayServices& io, const ProgramState& state, const ConsoleFont* font) {
+  bool allWritten = true;
+  auto report = [&](const std::exception& error) {
+    std::cerr << "cantorivelle: " << error.what() << '\n';
+    allWritten = false;
+  };
+  // Every file is complete and on disk before any replaces its old one; a
+  // failed one costs none of the others.
+  std::vector<Output*> ready;
+  for (Output& output : outputs_) {
+    try {
+      const auto content = contentOf(output, io, state, font);
+      if (!content && output.kind != OutputKind::wav) continue;
+      if (content) output.file->stage(*content);
+      output.file->flush();
+      ready.push_back(&output);
+    } catch (const OutputError& error) {
+      report(error);
+    } catch (const std::exception& error) {
+      report(OutputError("cannot write " + output.file->path() + ": " + error.what()));
+    }
+  }
+  for (Output* output : ready) {
+    try {
+      output->file->place();
+    } catch (const std::exception& error) {
+      report(error);
+    }
+  }
+  return allWritten;
+}
+
+}  // namespace cantorivelle

@@ -1,0 +1,57 @@
+#pragma once
+// The files a run keeps, from the command line to their place on disk.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "machine/console_font.h"
+#include "machine/display_services.h"
+#include "machine/speaker_timeline.h"
+#include "main/command_line.h"
+#include "output/output_file.h"
+#include "output/wav_encoder.h"
+#include "program/program_state.h"
+
+namespace cantorivelle {
+
+class RunOutputs {
+ public:
+  // Finds what each path names. Returns a message naming the options when
+  // the outputs cannot all be had (an empty path, standard output or one
+  // file taken twice): a usage error, found before anything runs.
+  static std::optional<std::string> conflicts(const std::vector<OutputRequest>& requests,
+                                              std::vector<std::unique_ptr<OutputFile>>& files);
+
+  // Takes the files found by conflicts(), in the order of `requests`.
+  RunOutputs(const std::vector<OutputRequest>& requests, std::vector<std::unique_ptr<OutputFile>> files);
+
+  // Checks and opens every output. Throws OutputError.
+  void open();
+  // Starts the WAV file, when one was asked for. Throws OutputError.
+  void startSound();
+  // Where the speaker's samples go: the WAV file, when one was asked for.
+  SpeakerTimeline::SampleConsumer sampleConsumer();
+  bool keepsScreen() const;
+
+  // Writes every output and puts each complete one in place; reports each
+  // failure on standard error. Never throws. Returns false when one failed.
+  bool complete(const DisplayServices& io, const ProgramState& state, const ConsoleFont* font);
+
+ private:
+  struct Output {
+    OutputKind kind;
+    std::string option;
+    std::unique_ptr<OutputFile> file;
+  };
+  Output* find(OutputKind kind);
+  // The output's whole content; none when there is nothing to keep.
+  std::optional<std::vector<std::uint8_t>> contentOf(const Output& output, const DisplayServices& io,
+                                                     const ProgramState& state, const ConsoleFont* font);
+
+  std::vector<Output> outputs_;
+  std::unique_ptr<ByteSink> wavSink_;
+  std::unique_ptr<WavEncoder> wav_;
+};
+
+}  // namespace cantorivelle

@@ -1,0 +1,331 @@
+#include "output/output_file.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "output/temporary_names.h"
+
+namespace cantorivelle {
+namespace {
+
+constexpr int kMaxLinks = 40;  // as the kernel's own limit
+constexpr std::size_t kMaxNameBytes = NAME_MAX;
+
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The path a chain of symlinks at `path` ends at, whether or not it exists.
+std::string followLinks(std::string path, int& error) {
+  error = 0;
+  for (int hops = 0; hops <= kMaxLinks; ++hops) {
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+    std::vector<char> target(PATH_MAX + 1);
+    const ssize_t length = readlink(path.c_str(), target.data(), target.size() - 1);
+    if (length < 0) {
+      error = errno;
+      return path;
+    }
+    const std::string next(target.data(), static_cast<std::size_t>(length));
+    path = next.front() == '/' ? next : folderOf(path) + "/" + next;
+  }
+  error = ELOOP;
+  return path;
+}
+
+// `name` cut to at most `bytes` bytes, not inside a UTF-8 character.
+std::string cutName(const std::string& name, std::size_t bytes) {
+  if (name.size() <= bytes) return name;
+  std::size_t end = bytes;
+  while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+  return name.substr(0, end);
+}
+
+std::string randomSuffix() {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char random[6] = {};
+  if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+    static unsigned counter = 0;
+    const unsigned seed = static_cast<unsigned>(getpid()) * 2654435761u + ++counter;
+    for (std::size_t i = 0; i < sizeof random; ++i) random[i] = static_cast<unsigned char>(seed >> (i * 5));
+  }
+  std::string suffix;
+  for (const unsigned char byte : random) suffix += kLetters[byte % (sizeof kLetters - 1)];
+  return suffix;
+}
+
+// A hidden name beside `name` for a moment's link; never longer than a name may be.
+std::string hiddenNameFor(const std::string& name) {
+  return "." + cutName(name, kMaxNameBytes - 8) + "." + randomSuffix();
+}
+
+// A visible name beside `name`: "melody-new.wav", then "melody-new2.wav" ...
+std::string visibleNameFor(const std::string& name, int attempt) {
+  const std::size_t dot = name.find_last_of('.');
+  const bool hasExtension = dot != std::string::npos && dot > 0;
+  const std::string extension = hasExtension ? name.substr(dot) : "";
+  const std::string tag = attempt == 1 ? "-new" : "-new" + std::to_string(attempt);
+  const std::string stem = hasExtension ? name.substr(0, dot) : name;
+  const std::size_t room = kMaxNameBytes - tag.size() - std::min(extension.size(), std::size_t{32});
+  return cutName(stem, room) + tag + cutName(extension, 32);
+}
+
+}  // namespace
+
+int writeAll(int fd, const std::uint8_t* bytes, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t wrote = ::write(fd, bytes + done, size - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote < 0) return errno;
+    if (wrote == 0) return EIO;
+    done += static_cast<std::size_t>(wrote);
+  }
+  return 0;
+}
+
+OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
+  if (path_.empty()) fail("the path is empty");
+  if (path_ == kStandardOutputPath) {
+    kind_ = Kind::stream;
+    streamFd_ = STDOUT_FILENO;
+    struct stat status {};
+    if (fstat(STDOUT_FILENO, &status) == 0 && !S_ISCHR(status.st_mode) && !S_ISBLK(status.st_mode)) {
+      identity_ = FileIdentity{status.st_dev, status.st_ino, {}};
+    }
+    return;
+  }
+  // What the path names, through its links, without opening it: a FIFO
+  // opened for writing would wait for a reader.
+  struct stat status {};
+  if (stat(path_.c_str(), &status) == 0) {
+    if (S_ISDIR(status.st_mode)) fail("it is a folder");
+    if (!S_ISREG(status.st_mode)) {
+      kind_ = Kind::stream;
+      if (!S_ISCHR(status.st_mode) && !S_ISBLK(status.st_mode)) {
+        identity_ = FileIdentity{status.st_dev, status.st_ino, {}};
+      }
+      return;
+    }
+    hadOldFile_ = true;
+    identity_ = FileIdentity{status.st_dev, status.st_ino, {}};
+  } else if (errno != ENOENT) {
+    failWithErrno(errno);
+  }
+  // A regular file, or nothing yet: it is made in the folder its links lead to.
+  int error = 0;
+  const std::string finalPath = followLinks(path_, error);
+  if (error != 0) failWithErrno(error);
+  name_ = nameOf(finalPath);
+  if (name_.empty() || name_ == "." || name_ == "..") fail("it names a folder, not a file");
+  folderPath_ = folderOf(finalPath);
+  folderFd_ = ::open(folderPath_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd_ < 0) failWithErrno(errno);
+  if (!hadOldFile_) {
+    struct stat folder {};
+    if (fstat(folderFd_, &folder) != 0) failWithErrno(errno);
+    identity_ = FileIdentity{folder.st_dev, folder.st_ino, name_};
+  }
+}
+
+OutputFile::~OutputFile() {
+  dropTemporary();
+  if (folderFd_ >= 0) close(folderFd_);
+  if (ownsStream_ && streamFd_ >= 0) close(streamFd_);
+}
+
+void OutputFile::fail(const std::string& reason) const { throw OutputError("cannot write " + path_ + ": " + reason); }
+
+void OutputFile::failWithErrno(int error) const { fail(std::strerror(error)); }
+
+void OutputFile::open() {
+  if (kind_ == Kind::stream) {
+    if (streamFd_ >= 0) return;
+    streamFd_ = ::open(path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (streamFd_ < 0) failWithErrno(errno);
+    ownsStream_ = true;
+    return;
+  }
+  if (faccessat(folderFd_, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+    fail("its folder " + folderPath_ + " cannot be written (" + std::strerror(errno) + ")");
+  }
+  struct stat folder {};
+  if (fstat(folderFd_, &folder) != 0) failWithErrno(errno);
+  if (hadOldFile_) {
+    struct stat old {};
+    if (fstatat(folderFd_, name_.c_str(), &old, 0) != 0) failWithErrno(errno);
+    oldMode_ = old.st_mode & 07777;
+    oldOwner_ = old.st_uid;
+    oldGroup_ = old.st_gid;
+    // In a sticky folder such as /tmp only a file's owner may replace it.
+    const uid_t user = geteuid();
+    if ((folder.st_mode & S_ISVTX) && user != 0 && old.st_uid != user && folder.st_uid != user) {
+      fail("it belongs to another user, and in the sticky folder " + folderPath_ + " only its owner may replace it");
+    }
+  }
+  openTemporary();
+}
+
+void OutputFile::openTemporary() {
+  if (temporaryFd_ >= 0) return;
+  // 0666 less the umask, as for any new file.
+  temporaryFd_ = openat(folderFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (temporaryFd_ >= 0) {
+    unnamedTemporary_ = true;
+  } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT) {
+    // No unnamed files here: a hidden name, removed on every end the program sees.
+    for (int attempt = 0; attempt < 100 && temporaryFd_ < 0; ++attempt) {
+      temporaryName_ = hiddenNameFor(name_);
+      temporaryFd_ = openat(folderFd_, temporaryName_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+      if (temporaryFd_ < 0 && errno != EEXIST) break;
+    }
+    if (temporaryFd_ < 0) {
+      temporaryName_.clear();
+      failWithErrno(errno);
+    }
+    temporarySlot_ = rememberTemporary(folderFd_, temporaryName_);
+  } else {
+    failWithErrno(errno);
+  }
+  if (hadOldFile_) {
+    // The new file takes the old one's place, so it keeps its owner (for
+    // root, who alone may give it) and its mode.
+    if (geteuid() == 0 && fchown(temporaryFd_, oldOwner_, oldGroup_) != 0) failWithErrno(errno);
+    if (fchmod(temporaryFd_, oldMode_) != 0) failWithErrno(errno);
+  }
+}
+
+int OutputFile::temporaryDescriptor() {
+  if (kind_ != Kind::regularFile) fail("it is not a regular file");
+  openTemporary();
+  return temporaryFd_;
+}
+
+void OutputFile::stage(std::vector<std::uint8_t> bytes) {
+  if (kind_ == Kind::stream) {
+    kept_ = std::move(bytes);
+    return;
+  }
+  if (const int error = writeAll(temporaryDescriptor(), bytes.data(), bytes.size())) failWithErrno(error);
+}
+
+void OutputFile::flush() {
+  if (kind_ == Kind::stream) return;
+  if (fsync(temporaryDescriptor()) != 0) failWithErrno(errno);
+}
+
+void OutputFile::place() {
+  if (kind_ == Kind::stream) {
+    const std::vector<std::uint8_t> bytes = std::move(kept_);
+    kept_.clear();
+    if (const int error = writeAll(streamFd_, bytes.data(), bytes.size())) failWithErrno(error);
+    return;
+  }
+  if (temporaryFd_ < 0) fail("nothing was written");
+  if (unnamedTemporary_) {
+    linkIntoPlace();
+  } else {
+    replaceOldFile(temporaryName_);
+  }
+  dropTemporary();
+  // The new name itself lasts once the folder is on disk too.
+  const int folder = openat(folderFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    fsync(folder);
+    close(folder);
+  }
+}
+
+// An unnamed file gets its name in one step when nothing is in its way;
+// otherwise a hidden name for the moment of the rename.
+void OutputFile::linkIntoPlace() {
+  const std::string self = "/proc/self/fd/" + std::to_string(temporaryFd_);
+  auto linkAs = [&](const std::string& name) {
+    if (linkat(AT_FDCWD, self.c_str(), folderFd_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    const int error = errno;
+    if (error != ENOENT) return error;
+    // Without /proc, the descriptor itself (which needs CAP_DAC_READ_SEARCH).
+    return linkat(temporaryFd_, "", folderFd_, name.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
+  };
+  const int error = linkAs(name_);
+  if (error == 0) return;
+  if (error != EEXIST) failWithErrno(error);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string hidden = hiddenNameFor(name_);
+    const int linkError = linkAs(hidden);
+    if (linkError == EEXIST) continue;
+    if (linkError != 0) failWithErrno(linkError);
+    temporaryName_ = std::move(hidden);
+    temporarySlot_ = rememberTemporary(folderFd_, temporaryName_);
+    replaceOldFile(temporaryName_);
+    return;
+  }
+  failWithErrno(EEXIST);
+}
+
+void OutputFile::replaceOldFile(const std::string& linkedName) {
+  if (renameat(folderFd_, linkedName.c_str(), folderFd_, name_.c_str()) == 0) {
+    forgetTemporary(temporarySlot_);
+    temporarySlot_ = -1;
+    temporaryName_.clear();
+    return;
+  }
+  keepBeside(linkedName, errno);
+}
+
+// The finished file cannot take the old one's place: it stays beside it,
+// under a name the user sees, rather than being lost.
+void OutputFile::keepBeside(const std::string& currentName, int renameError) {
+  for (int attempt = 1; attempt < 100; ++attempt) {
+    const std::string visible = visibleNameFor(name_, attempt);
+    if (linkat(folderFd_, currentName.c_str(), folderFd_, visible.c_str(), 0) == 0) {
+      fail(std::string(std::strerror(renameError)) + "; the new file is kept as " +
+           (folderPath_ == "." ? visible : folderPath_ + "/" + visible));
+    }
+    if (errno != EEXIST) break;
+  }
+  failWithErrno(renameError);
+}
+
+void OutputFile::dropTemporary() {
+  if (!temporaryName_.empty()) {
+    unlinkat(folderFd_, temporaryName_.c_str(), 0);
+    forgetTemporary(temporarySlot_);
+    temporarySlot_ = -1;
+    temporaryName_.clear();
+  }
+  if (temporaryFd_ >= 0) {
+    close(temporaryFd_);
+    temporaryFd_ = -1;
+  }
+}
+
+}  // namespace cantorivelle
+
+namespace cantorivelle {
+
+void writeOutputFile(const std::string& path, std::vector<std::uint8_t> bytes) {
+  OutputFile file(path);
+  file.open();
+  file.stage(std::move(bytes));
+  file.flush();
+  file.place();
+}
+
+}  // namespace cantorivelle

@@ -1,0 +1,109 @@
+#pragma once
+// One file a run keeps, written so that nothing is ever destroyed or lost.
+//
+// A path that names a regular file, or nothing yet, gets a new file: it is
+// written beside its final place (unnamed where the file system allows it,
+// so that nothing is left even after kill -9), flushed to disk, and only
+// then put in place, replacing the old file in one step. A symlink at the
+// path is followed and stays; its target is replaced. A replaced file keeps
+// its mode (and, for root, its owner). A path that names a device or a FIFO,
+// or "-" for standard output, is written into as it is, once complete.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "output/output_error.h"
+
+namespace cantorivelle {
+
+inline constexpr const char* kStandardOutputPath = "-";
+
+// What two outputs must not share.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string name;  // for a file yet to be made: its name in the folder of that device and inode
+  bool operator==(const FileIdentity&) const = default;
+};
+
+class OutputFile {
+ public:
+  // Finds what `path` names, following links, without opening anything for
+  // writing or blocking. Throws OutputError when it cannot be an output.
+  explicit OutputFile(std::string path);
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  const std::string& path() const { return path_; }
+  // True for a regular file (old or new): it can be written as it is made.
+  bool isRegularFile() const { return kind_ == Kind::regularFile; }
+  // None for a device, which may take several outputs.
+  std::optional<FileIdentity> identity() const { return identity_; }
+
+  // Checks that the output can be written, and that an old file can be
+  // replaced; opens a device or FIFO (a FIFO waits for its reader, as shell
+  // redirection does). Throws OutputError.
+  void open();
+
+  // A regular file's temporary file, to write into as the data is made.
+  int temporaryDescriptor();
+  // Writes the whole content: into the temporary file, or, for a device or
+  // a pipe, keeps it for place().
+  void stage(std::vector<std::uint8_t> bytes);
+  // Flushes the temporary file to disk.
+  void flush();
+  // Puts the file in place, or writes the kept content to its device or
+  // pipe. When the old file cannot be replaced, the new one is kept beside
+  // it and the error names it.
+  void place();
+
+  [[noreturn]] void fail(const std::string& reason) const;
+  [[noreturn]] void failWithErrno(int error) const;
+
+ private:
+  enum class Kind { regularFile, stream };
+
+  void openTemporary();
+  void linkIntoPlace();
+  void replaceOldFile(const std::string& linkedName);
+  void keepBeside(const std::string& currentName, int renameError);
+  void dropTemporary();
+
+  std::string path_;
+  Kind kind_ = Kind::regularFile;
+  std::optional<FileIdentity> identity_;
+
+  // A stream: its descriptor (standard output's is not ours to close) and what waits for it.
+  int streamFd_ = -1;
+  bool ownsStream_ = false;
+  std::vector<std::uint8_t> kept_;
+
+  // A regular file: its folder, its name there, and the old file if any.
+  int folderFd_ = -1;
+  std::string folderPath_;
+  std::string name_;
+  bool hadOldFile_ = false;
+  mode_t oldMode_ = 0;
+  uid_t oldOwner_ = 0;
+  gid_t oldGroup_ = 0;
+  int temporaryFd_ = -1;
+  bool unnamedTemporary_ = false;
+  std::string temporaryName_;  // the named temporary, when there is one
+  int temporarySlot_ = -1;
+};
+
+// Writes all of `bytes` to `fd`; returns 0 or the errno of the failure.
+int writeAll(int fd, const std::uint8_t* bytes, std::size_t size);
+
+}  // namespace cantorivelle
+
+namespace cantorivelle {
+
+// Writes `bytes` as the whole file at `path`, safely as above. Throws OutputError.
+void writeOutputFile(const std::string& path, std::vector<std::uint8_t> bytes);
+
+}  // namespace cantorivelle
