@@ -162,8 +162,10 @@ class Browser:
     def download(self, link, seconds=10):
         """Clicks the link as a user would and returns the bytes the browser saved."""
         name = link.get_attribute("download")
-        link.click()
         path = os.path.join(self.download_folder, name)
+        if os.path.exists(path):
+            os.remove(path)  # or the browser saves the new one beside it, under another name
+        link.click()
         deadline = time.monotonic() + seconds
         while time.monotonic() < deadline:
             if os.path.exists(path) and not os.path.exists(path + ".crdownload"):
@@ -250,11 +252,17 @@ class PageTest(unittest.TestCase):
         self.assertEqual(browser.state("[document.getElementById('screen').width, window.cantorivelle.ended]"),
                          [720, False])
         self.assertEqual(browser.download_links(), {})
-        # The second run is a whole run: its melody ends with its own files.
+        # The second run is a whole run with its own files. Its sound stops once the melody has
+        # begun, as when the browser suspends it: the melody then keeps its time by the clock.
+        one_note = native_run(b" s", os.path.join(self.work, "one-note"))
         browser.end_start_up_waits()
         browser.press(" ", "s")
+        browser.state("window.cantorivelleAudio.suspend()")
         browser.wait_for("window.cantorivelle.ended", what="the end of the second run")
-        self.assertIn("melody.mid", browser.download_links())
+        self.assertEqual(browser.state("window.cantorivelleAudio.state"), "suspended")
+        links = browser.download_links()
+        self.assertEqual(set(links), {"melody." + suffix for suffix in one_note})
+        self.assertEqual(browser.download(links["melody.wav"]), one_note["wav"])
 
     def test_blocked_sound_is_announced_and_starts_at_the_first_key(self):
         browser = self.open(autoplay=False)
