@@ -101,6 +101,18 @@ debian_source() {
 built() { [[ -f $deps/stamps/$1 ]]; }
 mark_built() { mkdir -p "$deps/stamps"; touch "$deps/stamps/$1"; }
 
+# Runs a build step with its output in $deps/logs/NAME.log, shown only when it fails.
+quietly() {
+  local name=$1
+  shift
+  mkdir -p "$deps/logs"
+  if ! "$@" >>"$deps/logs/$name.log" 2>&1; then
+    tail -n 40 "$deps/logs/$name.log" >&2
+    echo "build-web: building $name failed; the whole log: $deps/logs/$name.log" >&2
+    return 1
+  fi
+}
+
 mkdir -p "$prefix"
 cmake_for_web=(emcmake cmake -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix"
                -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" -DBUILD_SHARED_LIBS=OFF)
@@ -110,8 +122,9 @@ if ! built "$(basename "$zlib_source")"; then
   echo "build-web: zlib for the page"
   rm -rf "$deps/build/zlib" && mkdir -p "$deps/build/zlib"
   # zlib's own configure script takes emcc as a plain C compiler.
-  (cd "$deps/build/zlib" && CC=emcc AR=emar RANLIB=emranlib CFLAGS=-O2 "$zlib_source/configure" --static \
-     --prefix="$prefix" >/dev/null && make -j "$jobs" libz.a >/dev/null && make install >/dev/null)
+  (cd "$deps/build/zlib" &&
+     quietly zlib env CC=emcc AR=emar RANLIB=emranlib CFLAGS=-O2 "$zlib_source/configure" --static --prefix="$prefix" &&
+     quietly zlib make -j "$jobs" libz.a && quietly zlib make install)
   mark_built "$(basename "$zlib_source")"
 fi
 
@@ -119,10 +132,10 @@ png_source=$(debian_source libpng-dev)
 if ! built "$(basename "$png_source")"; then
   echo "build-web: libpng for the page"
   rm -rf "$deps/build/png"
-  "${cmake_for_web[@]}" -S "$png_source" -B "$deps/build/png" -DPNG_SHARED=OFF -DPNG_TESTS=OFF \
-    -DPNG_EXECUTABLES=OFF -DPNG_HARDWARE_OPTIMIZATIONS=OFF -DZLIB_ROOT="$prefix" >/dev/null
-  cmake --build "$deps/build/png" -j "$jobs" >/dev/null
-  cmake --install "$deps/build/png" >/dev/null
+  quietly png "${cmake_for_web[@]}" -S "$png_source" -B "$deps/build/png" -DPNG_SHARED=OFF -DPNG_TESTS=OFF \
+    -DPNG_EXECUTABLES=OFF -DPNG_HARDWARE_OPTIMIZATIONS=OFF -DZLIB_ROOT="$prefix"
+  quietly png cmake --build "$deps/build/png" -j "$jobs"
+  quietly png cmake --install "$deps/build/png"
   mark_built "$(basename "$png_source")"
 fi
 
@@ -131,11 +144,11 @@ if ! built "$(basename "$sndfile_source")"; then
   echo "build-web: libsndfile for the page"
   rm -rf "$deps/build/sndfile"
   # The page writes plain PCM WAV only: none of the codec libraries.
-  "${cmake_for_web[@]}" -S "$sndfile_source" -B "$deps/build/sndfile" -DENABLE_EXTERNAL_LIBS=OFF \
+  quietly sndfile "${cmake_for_web[@]}" -S "$sndfile_source" -B "$deps/build/sndfile" -DENABLE_EXTERNAL_LIBS=OFF \
     -DENABLE_MPEG=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DENABLE_CPACK=OFF \
-    -DINSTALL_MANPAGES=OFF -DENABLE_PACKAGE_CONFIG=ON >/dev/null
-  cmake --build "$deps/build/sndfile" -j "$jobs" >/dev/null
-  cmake --install "$deps/build/sndfile" >/dev/null
+    -DINSTALL_MANPAGES=OFF -DENABLE_PACKAGE_CONFIG=ON
+  quietly sndfile cmake --build "$deps/build/sndfile" -j "$jobs"
+  quietly sndfile cmake --install "$deps/build/sndfile"
   mark_built "$(basename "$sndfile_source")"
 fi
 
@@ -143,16 +156,18 @@ pugixml_source=$(debian_source libpugixml-dev)
 if ! built "$(basename "$pugixml_source")"; then
   echo "build-web: pugixml for the page"
   rm -rf "$deps/build/pugixml"
-  "${cmake_for_web[@]}" -S "$pugixml_source" -B "$deps/build/pugixml" -DPUGIXML_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$deps/build/pugixml" -j "$jobs" >/dev/null
-  cmake --install "$deps/build/pugixml" >/dev/null
+  quietly pugixml "${cmake_for_web[@]}" -S "$pugixml_source" -B "$deps/build/pugixml" -DPUGIXML_BUILD_TESTS=OFF
+  quietly pugixml cmake --build "$deps/build/pugixml" -j "$jobs"
+  quietly pugixml cmake --install "$deps/build/pugixml"
   mark_built "$(basename "$pugixml_source")"
 fi
 
 echo "build-web: the page"
-PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig:$prefix/share/pkgconfig" \
-  "${cmake_for_web[@]}" -Wno-dev -S "$root" -B "$out/cmake" -DCANTORIVELLE_TESTS=OFF -DZLIB_ROOT="$prefix" >/dev/null
-cmake --build "$out/cmake" -j "$jobs" --target cantorivelle_page
+rm -f "$deps/logs/page.log"
+quietly page env PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig:$prefix/share/pkgconfig" \
+  "${cmake_for_web[@]}" -Wno-dev -S "$root" -B "$out/cmake" -DCANTORIVELLE_TESTS=OFF -DZLIB_ROOT="$prefix"
+quietly page cmake --build "$out/cmake" -j "$jobs" --target cantorivelle_page
+grep -A 3 'warning:' "$deps/logs/page.log" >&2 || true  # the program's own warnings stay in sight
 cp "$out/cmake/page/cantorivelle.html" "$out/index.html"
 cp "$out/cmake/page/cantorivelle.js" "$out/cmake/page/cantorivelle.wasm" "$out/"
 cp "$(dpkg-query -L console-setup-linux | grep -m 1 '/Uni2-VGA16.psf.gz$')" "$out/Uni2-VGA16.psf.gz"
