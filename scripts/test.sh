@@ -10,7 +10,7 @@ declare -A headers=(
   [suite]="the test suite (build/)"
   [warnings]="builds with every warning an error, under gcc and clang"
   [sanitizers]="the test suite under AddressSanitizer and UndefinedBehaviorSanitizer"
-  [fuzz]="a minute of fuzzing the whole program with libFuzzer"
+  [fuzz]="libFuzzer: a minute over the whole program, 20 s over the MIDI reader of --open"
   [valgrind]="a full headless run under valgrind memcheck"
   [web]="the page built with emscripten and tested in a headless Chromium"
 )
@@ -56,21 +56,20 @@ phase_sanitizers() {
     ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 }
 
-phase_fuzz() {
-  CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCANTORIVELLE_FUZZ=ON \
-    -DCANTORIVELLE_TESTS=OFF >/dev/null
-  cmake --build build-fuzz -j "$jobs" --target fuzz_program >/dev/null
-  local corpus log=build-fuzz/fuzz.log
+# One libFuzzer target from a copy of its seed corpus: run_fuzzer TARGET CORPUS SECONDS MAX_LEN
+run_fuzzer() {
+  local target=$1 seeds=$2 total=$3 max_len=$4
+  local corpus log=build-fuzz/$target.log
   corpus=$(mktemp -d)
-  cp tests/fuzz/corpus/* "$corpus/"
-  (cd build-fuzz && exec ./fuzz_program -fork="$jobs" -max_total_time=60 -max_len=1024 -print_final_stats=1 \
-     "$corpus" >fuzz.log 2>&1) &
+  cp "$seeds"/* "$corpus/"
+  (cd build-fuzz && exec "./$target" -fork="$jobs" -max_total_time="$total" -max_len="$max_len" \
+     -print_final_stats=1 "$corpus" >"$target.log" 2>&1) &
   local fuzzer=$! seconds=0 status=0
   # libFuzzer reports into its log; show where it stands every 10 s.
   while kill -0 "$fuzzer" 2>/dev/null; do
     sleep 1
     if (( ++seconds % 10 == 0 )); then
-      echo "${seconds} s: $(grep -E '^#[0-9]+: cov' "$log" | tail -n 1 |
+      echo "$target, ${seconds} s: $(grep -E '^#[0-9]+: cov' "$log" | tail -n 1 |
         sed -E 's/^#([0-9]+): cov: ([0-9]+).*exec\/s ([0-9]+).*crash: ([0-9/]+).*/\1 inputs, \2 edges covered, \3 inputs a second, \4 ooms\/timeouts\/crashes/')"
     fi
   done
@@ -78,10 +77,18 @@ phase_fuzz() {
   rm -rf "$corpus"
   if (( status )); then
     tail -n 60 "$log"
-    echo "FAIL: the fuzzer found a fault (exit status $status; log: $log)"
+    echo "FAIL: the fuzzer found a fault in $target (exit status $status; log: $log)"
     return 1
   fi
   grep -E "INFO: fuzzed for|exec/s" "$log" | tail -n 2
+}
+
+phase_fuzz() {
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCANTORIVELLE_FUZZ=ON \
+    -DCANTORIVELLE_TESTS=OFF >/dev/null
+  cmake --build build-fuzz -j "$jobs" --target fuzz_program fuzz_midi_reader >/dev/null
+  run_fuzzer fuzz_program tests/fuzz/corpus 60 1024
+  run_fuzzer fuzz_midi_reader tests/fuzz/midi_corpus 20 4096
 }
 
 phase_valgrind() {

@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """The melody kept as MusicXML, opened by real notation programs: MuseScore 3
 (headless under Xvfb) must import it as valid MusicXML, and LilyPond
-(musicxml2ly, then lilypond) must engrave it without a warning.
-Usage: notation_check.py PROGRAM CASE   (CASE: musescore or lilypond)"""
+(musicxml2ly, then lilypond) must engrave it without a warning. MuseScore's
+own MIDI export of the score, reopened with --open, must give back the
+melody: the same MIDI bytes as the run that wrote the score.
+Usage: notation_check.py PROGRAM CASE   (CASE: musescore, lilypond or musescore-midi)"""
 import os
 import shutil
 import subprocess
@@ -14,7 +16,8 @@ from melodies import MELODIES  # noqa: E402
 
 SKIP = 77  # ctest's code for a test that cannot run here
 program, case = sys.argv[1], sys.argv[2]
-needed = {"musescore": ["mscore3", "xvfb-run"], "lilypond": ["musicxml2ly", "lilypond"]}[case]
+needed = {"musescore": ["mscore3", "xvfb-run"], "musescore-midi": ["mscore3", "xvfb-run"],
+          "lilypond": ["musicxml2ly", "lilypond"]}[case]
 if any(shutil.which(tool) is None for tool in needed):
     print(f"SKIP: needs {', '.join(needed)} (scripts/setup.sh --for-tests installs them)")
     sys.exit(SKIP)
@@ -29,8 +32,19 @@ failures = []
 with tempfile.TemporaryDirectory() as work:
     for name, keys in MELODIES.items():
         score = f"{work}/{name}.musicxml"
-        subprocess.run([program, "--headless", "--musicxml", score], input=keys.encode(), check=True)
-        if case == "musescore":
+        subprocess.run([program, "--headless", "--musicxml", score, "--midi", f"{work}/{name}.mid"],
+                       input=keys.encode(), check=True)
+        if case == "musescore-midi":
+            run(["xvfb-run", "-a", "mscore3", "-o", f"{name}-musescore.mid", score], work)
+            after_last_note = keys.split(" ")[-1]  # "s", or nothing when the full score plays by itself
+            reopened = subprocess.run([program, "--headless", "--open", f"{work}/{name}-musescore.mid",
+                                       "--midi", f"{work}/{name}-reopened.mid"],
+                                      input=after_last_note, capture_output=True, text=True)
+            if reopened.returncode != 0:
+                failures.append(f"{name}: MuseScore's MIDI export was refused: {reopened.stderr}")
+            elif open(f"{work}/{name}-reopened.mid", "rb").read() != open(f"{work}/{name}.mid", "rb").read():
+                failures.append(f"{name}: MuseScore's MIDI export reopens as another melody")
+        elif case == "musescore":
             # mscore3 exits 0 whatever it thinks of the file; its verdict is on stderr.
             status, output = run(["xvfb-run", "-a", "mscore3", "-o", f"{name}.pdf", score], work)
             if "is not a valid MusicXML file" in output or "Error" in output:

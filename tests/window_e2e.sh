@@ -156,6 +156,20 @@ assert set(device[start + len(expected):]) <= {0}, "sound after the end"
 assert wav_samples(sys.argv[3]) == expected, "the window's --wav differs"
 PY
     ;;
+  open-types-the-melody-back)
+    # A reopened melody is typed into the window's editor; s pressed in the window then plays it.
+    printf 'b 2nc 8 b22 nc 8 8 b nc 2 n s' | "$program" --headless --midi "$work/kept.mid" --wav "$work/kept.wav" \
+      || fail "headless run failed"
+    start_display
+    start_program --open "$work/kept.mid" --midi "$work/window.mid" --wav "$work/window.wav"
+    for _ in 1 2 3; do xdotool key --window "$window" shift; sleep 0.3; done
+    sleep 0.5
+    xdotool key --window "$window" s
+    wait_exit 30
+    [[ "$status" == 0 ]] || fail "exit status $status: $(cat "$work/err")"
+    cmp -s "$work/kept.mid" "$work/window.mid" || fail "the window's melody differs from the one reopened"
+    cmp -s "$work/kept.wav" "$work/window.wav" || fail "the window played other samples"
+    ;;
   no-display)
     env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$program" </dev/null >"$work/out" 2>"$work/err" \
       && status=0 || status=$?

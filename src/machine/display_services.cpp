@@ -106,6 +106,12 @@ void DisplayServices::fillBox(float x1, float y1, float x2, float y2, int colour
 }
 
 std::string DisplayServices::readKey() {
+  if (!typedAhead_.empty()) {
+    if (host_.quitRequested()) endProgram();
+    std::string key = std::move(typedAhead_.front());
+    typedAhead_.pop_front();
+    return key;
+  }
   std::optional<std::string> key = host_.readKey();
   if (!key || host_.quitRequested()) endProgram();  // as does the end of redirected input
   return *key;

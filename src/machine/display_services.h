@@ -2,10 +2,12 @@
 // DisplayServices: the screen, keyboard, speaker and clock operations the
 // program calls, over the display models and a host. Arguments are checked
 // as the PC checked them: out of range stops the program with error 5.
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "machine/framebuffer.h"
 #include "machine/host.h"
@@ -55,6 +57,11 @@ class DisplayServices {
 
   // Keyboard and speaker.
   std::string readKey();
+  // Keys typed ahead of the run (a melody reopened from a file): readKey
+  // returns them first, before the keyboard buffer and standard input, and
+  // they end no wait, so they act just as typing them in the editor would.
+  void typeAhead(const std::vector<std::string>& keys) { typedAhead_.insert(typedAhead_.end(), keys.begin(), keys.end()); }
+  std::size_t typedAheadLeft() const { return typedAhead_.size(); }
   void playTone(int frequencyHz, float lengthTicks);
   // A bare counting loop of `steps` steps has just run: its time passes now.
   void countingPauseRan(std::uint64_t steps);
@@ -89,6 +96,7 @@ class DisplayServices {
   bool keepFinalScreen_ = false;
   std::optional<ScreenSnapshot> finalScreen_;
   std::function<void(int)> waitObserver_;
+  std::deque<std::string> typedAhead_;
 };
 
 }  // namespace cantorivelle

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <array>
+#include <charconv>
 #include <iostream>
 
 #include "machine/console_font.h"
@@ -21,6 +22,21 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
                                                                     " (- for standard output)")
                    ->type_name("FILE");
   }
+  CLI::Option* open =
+      app.add_option("--open", options.openPath,
+                     "Reopen the melody of a MIDI file: its notes are typed into the editor before any key")
+          ->type_name("FILE");
+  app.add_option("--notes", options.noteLimit, "With --open, reopen only the first N notes of the melody")
+      ->type_name("N")
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            int value = 0;
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (error != std::errc() || end != text.data() + text.size()) return std::string("N must be a whole number");
+            return value >= 1 ? std::string() : std::string("N must be 1 or more");
+          },
+          "", "at least 1"))
+      ->needs(open);
   std::string fontPath = kDefaultFontPath;
   CLI::Option* font = app.add_option("--font", fontPath, "The 8x16 PSF console font for the text screens")
                           ->type_name("FILE")

@@ -34,6 +34,8 @@ struct RunOptions {
   bool headless = false;
   std::vector<OutputRequest> outputs;  // in the order of kOutputOptions
   std::optional<std::string> fontPath;  // none: the default font, read only when needed
+  std::string openPath;                 // a MIDI file whose melody is typed back; empty: none
+  std::optional<int> noteLimit;         // --notes: only the first notes of that melody
 
   const OutputRequest* output(OutputKind kind) const {
     for (const OutputRequest& request : outputs) {

@@ -11,6 +11,7 @@
 #include "hosts/sim/sim_host.h"
 #include "input/font_file.h"
 #include "main/command_line.h"
+#include "main/melody_file.h"
 #include "main/run_outputs.h"
 #include "main/window_loader.h"
 #include "output/temporary_names.h"
@@ -84,7 +85,7 @@ int finalStatus(int runStatus, bool outputsWritten) {
   return outputsWritten ? 0 : kFailureStatus;
 }
 
-int runHeadless(RunOutputs& outputs, const ConsoleFont* font) {
+int runHeadless(RunOutputs& outputs, const ConsoleFont* font, const std::vector<std::string>& typedKeys) {
   std::ios::sync_with_stdio(false);
   setHandler({SIGINT, SIGTERM, SIGHUP}, endInput);
   outputs.open();
@@ -92,6 +93,7 @@ int runHeadless(RunOutputs& outputs, const ConsoleFont* font) {
   SimHost host(&std::cin);
   host.onSamples(outputs.sampleConsumer());
   DisplayServices io(host);
+  io.typeAhead(typedKeys);
   io.keepFinalScreen(outputs.keepsScreen());
   ProgramState state;
   const int status = runToEnd(state, io);
@@ -99,7 +101,7 @@ int runHeadless(RunOutputs& outputs, const ConsoleFont* font) {
   return finalStatus(status, outputs.complete(io, state, font));
 }
 
-int runInWindow(RunOutputs& outputs, const ConsoleFont& font) {
+int runInWindow(RunOutputs& outputs, const ConsoleFont& font, const std::vector<std::string>& typedKeys) {
   setHandler({SIGINT, SIGTERM, SIGHUP}, removeTemporariesAndEnd);
   outputs.open();
   std::unique_ptr<WindowHost> host;
@@ -118,6 +120,7 @@ int runInWindow(RunOutputs& outputs, const ConsoleFont& font) {
   outputs.startSound();
   host->onSamples(outputs.sampleConsumer());
   DisplayServices io(*host);
+  io.typeAhead(typedKeys);
   io.keepFinalScreen(outputs.keepsScreen());
   host->attach(io);
   ProgramState state;
@@ -149,6 +152,9 @@ int programMain(int argc, const char* const* argv) {
   if (!parsed.options) return parsed.exitStatus;
   const RunOptions& options = *parsed.options;
   try {
+    // A melody to reopen is read first: a file that does not fit stops the run before anything is touched.
+    std::vector<std::string> typedKeys;
+    if (!options.openPath.empty()) typedKeys = keysOfMelodyFile(options.openPath, options.noteLimit);
     std::vector<std::unique_ptr<OutputFile>> files;
     if (const auto conflict = RunOutputs::conflicts(options.outputs, files)) {
       std::cerr << "cantorivelle: " << *conflict << '\n';
@@ -156,8 +162,8 @@ int programMain(int argc, const char* const* argv) {
     }
     RunOutputs outputs(options.outputs, std::move(files));
     const std::optional<ConsoleFont> font = fontForRun(options);
-    if (options.headless) return runHeadless(outputs, font ? &*font : nullptr);
-    return runInWindow(outputs, *font);
+    if (options.headless) return runHeadless(outputs, font ? &*font : nullptr, typedKeys);
+    return runInWindow(outputs, *font, typedKeys);
   } catch (const std::exception& error) {
     std::cerr << "cantorivelle: " << error.what() << '\n';
     return kFailureStatus;

@@ -1,0 +1,22 @@
+#pragma once
+// --open: the melody of a MIDI file, as the keys that type it in the editor.
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace cantorivelle {
+
+// Names the file and, when the file was read, its first note that does not fit.
+class MelodyFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Reads `path` under the input rules (a regular file of at most a mebibyte,
+// never waiting on a FIFO; "-" is refused, since standard input carries the
+// keys) and returns the keys that type its first `noteLimit` notes, or all
+// of them. Throws MelodyFileError.
+std::vector<std::string> keysOfMelodyFile(const std::string& path, std::optional<int> noteLimit);
+
+}  // namespace cantorivelle

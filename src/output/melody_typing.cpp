@@ -1,0 +1,130 @@
+#include "output/melody_typing.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "output/melody_notes.h"
+#include "output/midi_export.h"
+#include "program/pitch_table.h"
+
+namespace cantorivelle {
+namespace {
+
+constexpr int kScorePositions = 120;
+constexpr int kFirstOffset = 40;  // where the note box starts: G5
+constexpr int kStepPixels = 5;
+
+enum class Value { half, quarter, eighth };
+
+std::string pitchName(int key) {
+  static const char* const kNames[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+  return kNames[key % 12] + std::to_string(key / 12 - 1);
+}
+
+std::string quarters(std::uint64_t tick, int ticksPerQuarter) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.3f", static_cast<double>(tick) / ticksPerQuarter);
+  std::string result = text;
+  result.erase(result.find_last_not_of('0') + 1);
+  if (result.back() == '.') result.pop_back();
+  return result;
+}
+
+const PitchEntry* tableEntryOf(int key) {
+  for (const PitchEntry& entry : kPitchTable) {
+    if (midiNoteOf(entry.referencePitch) == key) return &entry;
+  }
+  return nullptr;
+}
+
+// The value a length stands for, in ticks a quarter; none when it is no
+// half, quarter or eighth within the tolerance. Lengths are compared doubled
+// so that an eighth of an odd number of ticks stays exact.
+std::optional<Value> valueOf(std::uint64_t lengthTicks, int ticksPerQuarter) {
+  const std::uint64_t doubled = 2 * lengthTicks;
+  const std::uint64_t quarter = 2 * static_cast<std::uint64_t>(ticksPerQuarter);
+  const std::uint64_t tolerance = quarter / 20;
+  auto near = [&](std::uint64_t target) { return doubled + tolerance >= target && doubled <= target + tolerance; };
+  if (near(2 * quarter)) return Value::half;
+  if (near(quarter)) return Value::quarter;
+  if (near(quarter / 2)) return Value::eighth;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::variant<TypedMelody, MelodyRefusal> typeMelody(const MidiNotes& melody, std::optional<int> noteLimit) {
+  const std::vector<MidiNote>& notes = melody.notes;
+  if (notes.empty()) return MelodyRefusal{"it holds no note"};
+  const std::size_t count = noteLimit ? std::min<std::size_t>(notes.size(), static_cast<std::size_t>(*noteLimit))
+                                      : notes.size();
+  const int ticksPerQuarter = melody.ticksPerQuarterNote;
+  const std::uint64_t tolerance = static_cast<std::uint64_t>(ticksPerQuarter) / 20;
+
+  // "note 7 (at 4.5 quarter notes, C#5)"
+  auto describe = [&](int number, const MidiNote& note) {
+    return "note " + std::to_string(number) + " (at " + quarters(note.startTick, ticksPerQuarter) +
+           " quarter notes, " + pitchName(note.key) + ")";
+  };
+  TypedMelody typed;
+  int offset = kFirstOffset;
+  Value pending = Value::quarter;
+  for (std::size_t i = 0; i < count; ++i) {
+    const MidiNote& note = notes[i];
+    const int number = static_cast<int>(i) + 1;
+    auto refuse = [&](const std::string& why) {
+      return MelodyRefusal{describe(number, note) + " does not fit: " + why};
+    };
+    if (number > kScorePositions) return refuse("the score holds 120 notes");
+    const PitchEntry* entry = tableEntryOf(note.key);
+    if (entry == nullptr) return refuse("its pitch is none of the staff's, the white keys from F2 to G5");
+    if (note.endTick == MidiNote::kNeverEnds) return refuse("it never ends");
+    const bool last = i + 1 == count;
+    if (!last) {
+      const MidiNote& next = notes[i + 1];
+      if (note.endTick > next.startTick + tolerance) {
+        return MelodyRefusal{describe(number + 1, next) + " does not fit: it starts while note " +
+                             std::to_string(number) + " sounds, and the editor writes one note at a time"};
+      }
+      if (note.endTick + tolerance < next.startTick) return refuse("a rest follows it, and the editor writes none");
+    }
+    const std::uint64_t length = last ? note.endTick - note.startTick : notes[i + 1].startTick - note.startTick;
+    const std::optional<Value> value = valueOf(length, ticksPerQuarter);
+    if (!value) {
+      return refuse("it lasts " + quarters(length, ticksPerQuarter) + " quarter notes, which is no half, quarter or eighth");
+    }
+    const bool startsSystem = i % kPositionsPerSystem == 0;
+    if (startsSystem && pending == Value::eighth) pending = Value::quarter;  // as the editor does
+    if (*value == Value::eighth && startsSystem) {
+      return refuse("an eighth cannot be typed at the first position of a system, where nothing comes before "
+                    "it to beam it to");
+    }
+
+    const int steps = (entry->offset - offset) / kStepPixels;
+    for (int s = 0; s < std::abs(steps); ++s) typed.keys.push_back(steps > 0 ? "2" : "8");
+    offset = entry->offset;
+    if (*value != pending) {
+      if (*value == Value::half) {
+        typed.keys.push_back("b");
+      } else if (*value == Value::quarter) {
+        typed.keys.push_back("n");
+      } else {
+        if (pending == Value::half) typed.keys.push_back("n");  // c makes an eighth only from a quarter
+        typed.keys.push_back("c");
+      }
+      pending = *value;
+    }
+    typed.keys.push_back(" ");
+    ++typed.noteCount;
+  }
+  return typed;
+}
+
+std::variant<TypedMelody, MelodyRefusal> typeMelodyFile(std::span<const std::uint8_t> bytes,
+                                                        std::optional<int> noteLimit) {
+  auto read = readMidiNotes(bytes);
+  if (const auto* error = std::get_if<MidiFileError>(&read)) return MelodyRefusal{error->reason};
+  return typeMelody(std::get<MidiNotes>(read), noteLimit);
+}
+
+}  // namespace cantorivelle

@@ -1,0 +1,38 @@
+#pragma once
+// A melody read from a MIDI file, turned into the keys that type it in the
+// editor: for each note, the steps from the note before ("2" down, "8" up),
+// the value keys the value now pending needs, and the space bar. A melody
+// the editor cannot write exactly is refused at its first note that does
+// not fit: the melody is never silently changed.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "output/midi_reader.h"
+
+namespace cantorivelle {
+
+struct TypedMelody {
+  std::vector<std::string> keys;
+  int noteCount = 0;
+};
+
+// Why the file cannot be opened, in words that follow the file's name:
+// "note 7 (at 4.5 quarter notes, C#5) does not fit: ...".
+struct MelodyRefusal {
+  std::string reason;
+};
+
+// Values are read from one onset to the next, and the last note's from its
+// own length, each within a twentieth of a quarter; the file's tempo does not
+// matter. With `noteLimit`, only the first notes are read.
+std::variant<TypedMelody, MelodyRefusal> typeMelody(const MidiNotes& melody, std::optional<int> noteLimit);
+
+// Both steps over the bytes of a file.
+std::variant<TypedMelody, MelodyRefusal> typeMelodyFile(std::span<const std::uint8_t> bytes,
+                                                        std::optional<int> noteLimit);
+
+}  // namespace cantorivelle
