@@ -1,6 +1,6 @@
 // The program in a web page: the web host beside the program, and the files
-// the native program keeps (MIDI, MusicXML, WAV, PNG), offered as downloads when a run
-// ends. A run can be started again from the page.
+// the native program keeps (MIDI, MusicXML, WAV, PNG), offered as downloads
+// when a run ends. A run can be started again from the page.
 #include <sys/stat.h>
 
 #include <fstream>
@@ -9,10 +9,10 @@
 #include <optional>
 
 #include "hosts/web/web_host.h"
+#include "input/font_file.h"
 #include "machine/screen_image.h"
 #include "output/midi_export.h"
 #include "output/musicxml_export.h"
-#include "input/font_file.h"
 #include "output/png_encoder.h"
 #include "output/wav_encoder.h"
 #include "program/program_state.h"
@@ -72,7 +72,9 @@ int runOnce(const ConsoleFont& font) {
 }
 
 void removeDownloads() {
-  for (const char* name : {"melody.mid", "melody.musicxml", "melody.wav", "melody.png"}) std::remove(downloadPath(name).c_str());
+  for (const char* name : {"melody.mid", "melody.musicxml", "melody.wav", "melody.png"}) {
+    std::remove(downloadPath(name).c_str());
+  }
 }
 
 }  // namespace
