@@ -138,8 +138,10 @@ bool RunOutputs::complete(const DisplayServices& io, const ProgramState& state, 
       ready.push_back(&output);
     } catch (const OutputError& error) {
       report(error);
+      output.file->abandon();  // on a full disk, its space goes to the others
     } catch (const std::exception& error) {
       report(OutputError("cannot write " + output.file->path() + ": " + error.what()));
+      output.file->abandon();
     }
   }
   for (Output* output : ready) {

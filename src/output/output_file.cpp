@@ -303,6 +303,11 @@ void OutputFile::keepBeside(const std::string& currentName, int renameError) {
   failWithErrno(renameError);
 }
 
+void OutputFile::abandon() {
+  dropTemporary();
+  kept_.clear();
+}
+
 void OutputFile::dropTemporary() {
   if (!temporaryName_.empty()) {
     unlinkat(folderFd_, temporaryName_.c_str(), 0);

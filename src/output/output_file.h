@@ -61,6 +61,9 @@ class OutputFile {
   // it and the error names it.
   void place();
 
+  // Gives up the output: the old file stays, and the temporary file's space is freed at once.
+  void abandon();
+
   [[noreturn]] void fail(const std::string& reason) const;
   [[noreturn]] void failWithErrno(int error) const;
 

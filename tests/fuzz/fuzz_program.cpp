@@ -1,111 +1,17 @@
 // Feeds arbitrary bytes as key presses to the whole program on the simulated
-// machine and checks, before every key it reads, that the note cursor keeps
-// its invariants and that only the note rows of the score table hold
-// anything. Out-of-screen drawing shows up under AddressSanitizer.
-#include <array>
-#include <cstdint>
-#include <cstdlib>
+// machine, checking its invariants before every key it reads. Out-of-screen
+// drawing shows up under AddressSanitizer.
 #include <cstdio>
-#include <cstring>
-#include <sstream>
-#include <string>
+#include <cstdlib>
 
-#include "program/program_state.h"
-#include "program/run_sequence.h"
-#include "machine/display_services.h"
-#include "hosts/sim/sim_host.h"
-#include "program/pitch_table.h"
-#include "program/score_table.h"
-
-namespace cantorivelle {
-namespace {
-
-[[noreturn]] void violated(const char* what) {
-  std::fprintf(stderr, "invariant violated: %s\n", what);
-  std::abort();
-}
-
-// Every frequency a row may hold: 0 (no note) or one of the pitch table.
-const std::array<bool, 1024>& allowedFrequencies() {
-  static const auto allowed = [] {
-    std::array<bool, 1024> table{};
-    table[0] = true;
-    for (const PitchEntry& pitch : kPitchTable) table[pitch.frequencyHz] = true;
-    return table;
-  }();
-  return allowed;
-}
-
-void checkCursor(const ProgramState& state) {
-  const NoteCursor& c = state.cursor;
-  const float k = c.x / 15;
-  if (!(k == static_cast<int>(k) && k >= 1 && k <= 40)) violated("x = 15 k, k = 1 .. 40");
-  if (!(c.stemTop == 30 || c.stemTop == 170 || c.stemTop == 310)) violated("stem top of a system");
-  if (c.yMin != c.stemTop + 10 || c.yMax != c.stemTop + 120) violated("the band of the system");
-  if (!(c.y >= c.yMin && c.y <= c.yMax)) violated("y within its band");
-  const float steps = (c.y - c.stemTop) / 5;
-  if (steps != static_cast<int>(steps)) violated("y on a step");
-  if (!(state.duration == 2 || state.duration == 1 || state.duration == 0.5f)) violated("a note value");
-}
-
-// Only note rows change, and only to a note: row 0 and column 0 stay 0.
-void checkChangedRows(const ScoreTable& before, const ScoreTable& after) {
-  for (int row = 0; row < ScoreTable::kRows; ++row) {
-    if (before.cells[row] == after.cells[row]) continue;
-    if (row < ScoreTable::kFirstNoteRow) violated("row 0 untouched");
-    if (after.cells[row][0] != 0) violated("column 0 untouched");
-    const int frequency = after.cells[row][ScoreTable::kFrequencyColumn];
-    if (frequency <= 0 || frequency >= 1024 || !allowedFrequencies()[frequency]) violated("a frequency of the pitch table");
-    const int length = after.cells[row][ScoreTable::kLengthColumn];
-    if (length != 2 && length != 3 && length != 6) violated("a note length");
-  }
-}
-
-// The simulated machine, looking at the state before each key it hands over.
-class CheckingHost final : public Host {
- public:
-  CheckingHost(SimHost& machine, const ProgramState& state) : machine_(machine), state_(state) {
-    initScoreTable(seen_);
-  }
-  Cycles now() override { return machine_.now(); }
-  void waitForKeyPress(Cycles deadline) override { machine_.waitForKeyPress(deadline); }
-  std::optional<std::string> readKey() override {
-    checkCursor(state_);
-    if (std::memcmp(&seen_, &state_.scoreTable, sizeof seen_) != 0) {
-      checkChangedRows(seen_, state_.scoreTable);
-      seen_ = state_.scoreTable;
-    }
-    return machine_.readKey();
-  }
-  void playTone(const Tone& tone) override { machine_.playTone(tone); }
-  void silenceSpeaker() override { machine_.silenceSpeaker(); }
-  void passTime(Cycles cycles) override { machine_.passTime(cycles); }
-  void displayChanged() override {}
-
- private:
-  SimHost& machine_;
-  const ProgramState& state_;
-  ScoreTable seen_;  // the table as the last check saw it
-};
-
-}  // namespace
-}  // namespace cantorivelle
+#include "invariants.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace cantorivelle;
-  std::istringstream keys(std::string(reinterpret_cast<const char*>(data), size));
-  SimHost machine(&keys);
-  ProgramState state;
-  CheckingHost host(machine, state);
-  DisplayServices io(host);
   try {
-    runProgram(state, io);
-  } catch (const ProgramExit& exit) {
-    if (exit.status != 0) violated("a normal end");
+    cantorivelle::runProgramChecked(data, size);
+  } catch (const cantorivelle::InvariantViolation& violation) {
+    std::fprintf(stderr, "invariant violated: %s\n", violation.what());
+    std::abort();
   }
-  checkCursor(state);
-  ScoreTable start;
-  initScoreTable(start);
-  checkChangedRows(start, state.scoreTable);
   return 0;
 }

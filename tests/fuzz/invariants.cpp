@@ -1,0 +1,120 @@
+#include "invariants.h"
+
+#include <array>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "hosts/sim/sim_host.h"
+#include "input/bounded_file.h"
+#include "input/font_file.h"
+#include "machine/display_services.h"
+#include "program/pitch_table.h"
+#include "program/program_state.h"
+#include "program/run_sequence.h"
+#include "program/score_table.h"
+
+namespace cantorivelle {
+namespace {
+
+[[noreturn]] void violated(const char* what) { throw InvariantViolation(what); }
+
+// Every frequency a row may hold: 0 (no note) or one of the pitch table.
+const std::array<bool, 1024>& allowedFrequencies() {
+  static const auto allowed = [] {
+    std::array<bool, 1024> table{};
+    table[0] = true;
+    for (const PitchEntry& pitch : kPitchTable) table[pitch.frequencyHz] = true;
+    return table;
+  }();
+  return allowed;
+}
+
+void checkCursor(const ProgramState& state) {
+  const NoteCursor& c = state.cursor;
+  const float k = c.x / 15;
+  if (!(k == static_cast<int>(k) && k >= 1 && k <= 40)) violated("x = 15 k, k = 1 .. 40");
+  if (!(c.stemTop == 30 || c.stemTop == 170 || c.stemTop == 310)) violated("stem top of a system");
+  if (c.yMin != c.stemTop + 10 || c.yMax != c.stemTop + 120) violated("the band of the system");
+  if (!(c.y >= c.yMin && c.y <= c.yMax)) violated("y within its band");
+  const float steps = (c.y - c.stemTop) / 5;
+  if (steps != static_cast<int>(steps)) violated("y on a step");
+  if (!(state.duration == 2 || state.duration == 1 || state.duration == 0.5f)) violated("a note value");
+}
+
+// Only note rows change, and only to a note: row 0 and column 0 stay 0.
+void checkChangedRows(const ScoreTable& before, const ScoreTable& after) {
+  for (int row = 0; row < ScoreTable::kRows; ++row) {
+    if (before.cells[row] == after.cells[row]) continue;
+    if (row < ScoreTable::kFirstNoteRow) violated("row 0 untouched");
+    if (after.cells[row][0] != 0) violated("column 0 untouched");
+    const int frequency = after.cells[row][ScoreTable::kFrequencyColumn];
+    if (frequency <= 0 || frequency >= 1024 || !allowedFrequencies()[frequency]) violated("a frequency of the pitch table");
+    const int length = after.cells[row][ScoreTable::kLengthColumn];
+    if (length != 2 && length != 3 && length != 6) violated("a note length");
+  }
+}
+
+// The simulated machine, looking at the state before each key it hands over.
+class CheckingHost final : public Host {
+ public:
+  CheckingHost(SimHost& machine, const ProgramState& state) : machine_(machine), state_(state) {
+    initScoreTable(seen_);
+  }
+  Cycles now() override { return machine_.now(); }
+  void waitForKeyPress(Cycles deadline) override { machine_.waitForKeyPress(deadline); }
+  std::optional<std::string> readKey() override {
+    checkCursor(state_);
+    if (std::memcmp(&seen_, &state_.scoreTable, sizeof seen_) != 0) {
+      checkChangedRows(seen_, state_.scoreTable);
+      seen_ = state_.scoreTable;
+    }
+    return machine_.readKey();
+  }
+  void playTone(const Tone& tone) override { machine_.playTone(tone); }
+  void silenceSpeaker() override { machine_.silenceSpeaker(); }
+  void passTime(Cycles cycles) override { machine_.passTime(cycles); }
+  void displayChanged() override {}
+
+ private:
+  SimHost& machine_;
+  const ProgramState& state_;
+  ScoreTable seen_;  // the table as the last check saw it
+};
+
+}  // namespace
+
+void runProgramChecked(const std::uint8_t* data, std::size_t size) {
+  std::istringstream keys(std::string(reinterpret_cast<const char*>(data), size));
+  SimHost machine(&keys);
+  ProgramState state;
+  CheckingHost host(machine, state);
+  DisplayServices io(host);
+  try {
+    runProgram(state, io);
+  } catch (const ProgramExit& exit) {
+    if (exit.status != 0) violated("a normal end");
+  }
+  checkCursor(state);
+  ScoreTable start;
+  initScoreTable(start);
+  checkChangedRows(start, state.scoreTable);
+}
+
+void readFontChecked(const std::uint8_t* data, std::size_t size) {
+  ConsoleFont font;
+  try {
+    font = consoleFontFromFileBytes(std::vector<std::uint8_t>(data, data + size));
+  } catch (const InputError&) {
+    return;  // refused, with a reason: all a bad file may get
+  } catch (const FontError&) {
+    return;
+  }
+  for (const std::uint8_t row : font.glyph(0)) {
+    if (row != 0) violated("byte 0 shows as a blank cell");
+  }
+}
+
+}  // namespace cantorivelle
+

@@ -1,0 +1,312 @@
+#!/usr/bin/env bash
+# The files a run keeps, as a user and an attacker meet them: one case a
+# run, each in a fresh folder. Cases that need root (mknod, mount, another
+# user) exit 77, which ctest counts as skipped, with a message saying why.
+# Usage: output_cases.sh PROGRAM CASE NO-UNNAMED-FILES-LIBRARY
+set -uo pipefail
+program=$(realpath "$1")
+case_name=$2
+no_unnamed_files=$(realpath "$3")
+work=$(mktemp -d)
+trap 'cd /; rm -rf "$work"' EXIT
+cd "$work" || exit 1
+chmod 755 "$work"  # another user's runs come in too
+
+fail() { echo "FAIL ($case_name): $*"; [[ -s err ]] && { echo "standard error:"; cat err; }; exit 1; }
+skip() { echo "SKIP ($case_name): $*"; exit 77; }
+needs_root() { (( EUID == 0 )) || skip "needs root to $1"; }
+
+melody() { printf '22b n88 s'; }        # three notes, then play
+full_score() { printf '%120s' ''; }     # 120 quarter notes, 20 s of sound
+
+# run KEYS [OPTION]...: the program headless on these keys; sets $status,
+# and its standard error is in ./err.
+run() {
+  "$program" --headless "${@:2}" < <(printf %s "$1") 2>err
+  status=$?
+}
+expect_status() { [[ $status == "$1" ]] || fail "exit status $status, not $1"; }
+expect_err() { grep -qF -- "$1" err || fail "standard error does not say: $1"; }
+is_wav() { sox "$1" -n stat >/dev/null 2>&1 || fail "$1 is not a WAV file sox reads"; }
+is_midi() { [[ $(head -c 4 "$1") == MThd ]] || fail "$1 is not a MIDI file"; }
+is_png() { [[ $(head -c 4 "$1" | tail -c 3) == PNG ]] || fail "$1 is not a PNG file"; }
+# only NAME...: the folder holds these names and nothing else (no temporary file).
+only() {
+  local expected actual
+  expected=$(printf '%s\n' "$@" | sort)
+  actual=$(ls -A | grep -v '^err$' | sort)
+  [[ "$actual" == "$expected" ]] || fail "the folder holds [$(echo $actual)], not [$(echo $expected)]"
+}
+# start_waiting_run [OPTION]...: keys come from a FIFO kept open, so that the
+# run waits for more until it is signalled; sets $pid.
+start_waiting_run() {
+  mkfifo keys
+  "$program" --headless "$@" <keys 2>err &
+  pid=$!
+  exec 3>keys
+  printf '22b n88 ' >&3  # notes, but no end
+  sleep 0.5
+}
+end_waiting_run() {
+  wait "$pid"
+  status=$?
+  exec 3>&-
+  rm -f keys
+}
+
+case "$case_name" in
+  new-files)
+    # 0666 less the umask, complete and nothing else beside them.
+    umask 027
+    run "$(melody)" --wav a.wav --midi a.mid --screenshot a.png --musicxml a.musicxml
+    expect_status 0
+    is_wav a.wav; is_midi a.mid; is_png a.png
+    grep -q "<score-partwise" a.musicxml || fail "a.musicxml is not a MusicXML score"
+    [[ $(stat -c %a a.wav a.mid a.png a.musicxml | sort -u) == 640 ]] || fail "modes $(stat -c %a a.*), not 640"
+    only a.wav a.mid a.png a.musicxml
+    ;;
+  existing-file-keeps-its-mode)
+    echo old >a.wav
+    chmod 600 a.wav
+    ln a.wav other-link.wav
+    run "$(melody)" --wav a.wav
+    expect_status 0
+    is_wav a.wav
+    [[ $(stat -c %a a.wav) == 600 ]] || fail "the replaced file is $(stat -c %a a.wav), not 600"
+    [[ $(cat other-link.wav) == old ]] || fail "another hard link to the old file changed"
+    only a.wav other-link.wav
+    ;;
+  symlink-is-followed)
+    mkdir target
+    echo old >target/x.wav
+    ln -s target/x.wav link.wav
+    run "$(melody)" --wav link.wav
+    expect_status 0
+    [[ -L link.wav && $(readlink link.wav) == target/x.wav ]] || fail "the link was replaced"
+    is_wav target/x.wav
+    [[ $(ls -A target) == x.wav ]] || fail "target/ holds $(ls -A target)"
+    ;;
+  dangling-symlink-creates-its-target)
+    mkdir target
+    ln -s target/new.mid link.mid
+    run "$(melody)" --midi link.mid
+    expect_status 0
+    [[ -L link.mid ]] || fail "the link was replaced"
+    is_midi target/new.mid
+    ;;
+  fifo-is-written-into)
+    mkfifo out.mid
+    cat out.mid >got.mid &
+    reader=$!
+    run "$(melody)" --midi out.mid
+    wait "$reader"
+    expect_status 0
+    [[ -p out.mid ]] || fail "the FIFO is gone"
+    is_midi got.mid
+    ;;
+  standard-output)
+    # A pipe gets the very bytes of the file; sox reads them as they come.
+    run "$(melody)" --wav file.wav
+    melody | "$program" --headless --wav - 2>err | cat >piped.wav
+    cmp -s file.wav piped.wav || fail "the piped WAV differs from the file"
+    melody | "$program" --headless --wav - 2>err | sox -t wav - -n stat 2>stat || fail "sox cannot read the pipe"
+    grep -q "Length (seconds): *0.50" stat || fail "sox heard $(grep Length stat)"
+    melody | "$program" --headless --midi /dev/stdout 2>err | cat >piped.mid
+    is_midi piped.mid
+    [[ -c /dev/null ]] || fail "/dev/null is no longer a device"
+    run "$(melody)" --wav /dev/null --midi /dev/null --screenshot /dev/null
+    expect_status 0
+    [[ -c /dev/null ]] || fail "/dev/null is no longer a device"
+    only file.wav piped.wav piped.mid stat
+    ;;
+  refused-before-the-run)
+    # Each of these is a usage error, found before any key is read.
+    touch existing
+    ln existing hard-link
+    ln -s existing soft-link
+    check_refused() {
+      local says=$1
+      shift
+      run "" "$@"
+      expect_status 2
+      expect_err "$says"
+    }
+    check_refused "--wav has an empty path" --wav ''
+    check_refused "--wav and --midi name the same file" --wav same --midi ./same
+    check_refused "--wav and --screenshot name the same file" --wav existing --screenshot hard-link
+    check_refused "--midi and --musicxml name the same file" --midi soft-link --musicxml "$work/existing"
+    check_refused "--wav and --midi both ask for standard output" --wav - --midi -
+    only existing hard-link soft-link
+    [[ ! -s existing ]] || fail "the existing file was written"
+    ;;
+  unwritable-folder)
+    mkdir locked
+    chmod 555 locked
+    as_user=()
+    if (( EUID == 0 )); then as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups); fi
+    melody | "${as_user[@]}" "$program" --headless --wav locked/a.wav 2>err
+    status=$?
+    expect_status 1
+    expect_err "cannot write locked/a.wav: its folder locked cannot be written (Permission denied)"
+    [[ -z $(ls -A locked) ]] || fail "locked/ holds $(ls -A locked)"
+    ;;
+  full-file-system)
+    needs_root "mount a small tmpfs"
+    # The WAV does not fit; the others still do, and the old WAV stays.
+    mkdir disk
+    unshare -m bash -c '
+      mount -t tmpfs -o size=256k tmpfs disk 2>/dev/null || exit 77
+      echo old >disk/a.wav
+      printf "%120s" "" | "$0" --headless --wav disk/a.wav --midi disk/a.mid --screenshot disk/a.png 2>err
+      echo $? >status
+      ls -A disk >listing
+      cp disk/a.wav old.wav; cp disk/a.mid disk/a.png . 2>/dev/null
+      umount disk' "$program"
+    (( $? == 77 )) && skip "tmpfs cannot be mounted here"
+    status=$(cat status)
+    expect_status 1
+    expect_err "cannot write disk/a.wav: No space left on device"
+    [[ $(cat old.wav) == old ]] || fail "the old WAV was lost"
+    is_midi a.mid; is_png a.png
+    [[ $(sort listing | tr '\n' ' ') == "a.mid a.png a.wav " ]] || fail "the disk holds $(cat listing)"
+    ;;
+  killed-run-leaves-nothing)
+    # kill -9 at any time: the old file as it was, no new or temporary file.
+    echo old >old.wav
+    start_waiting_run --wav old.wav --midi new.mid --screenshot new.png
+    kill -KILL "$pid"
+    end_waiting_run
+    [[ $(cat old.wav) == old ]] || fail "the old WAV changed"
+    only old.wav
+    ;;
+  hang-up-completes-the-outputs)
+    for signal in HUP TERM INT; do
+      start_waiting_run --wav "$signal.wav" --midi "$signal.mid"
+      kill -"$signal" "$pid"
+      end_waiting_run
+      expect_status 0
+      is_wav "$signal.wav"; is_midi "$signal.mid"
+    done
+    only HUP.wav HUP.mid TERM.wav TERM.mid INT.wav INT.mid
+    ;;
+  broken-pipe-and-size-limit)
+    # An ordinary write error, no signal: the message says why.
+    full_score | "$program" --headless --wav - 2>err | head -c 100 >/dev/null
+    status=${PIPESTATUS[1]}
+    expect_status 1
+    expect_err "cannot write -: Broken pipe"
+    echo old >limited.wav
+    (ulimit -f 100; full_score | "$program" --headless --wav limited.wav --midi limited.mid 2>err)
+    status=$?
+    expect_status 1
+    expect_err "cannot write limited.wav: File too large"
+    [[ $(cat limited.wav) == old ]] || fail "the old WAV was lost"
+    is_midi limited.mid
+    only limited.wav limited.mid
+    ;;
+  longest-name)
+    name=$(printf 'n%.0s' $(seq 251)).wav
+    echo old >"$name"
+    run "$(melody)" --wav "$name"
+    expect_status 0
+    is_wav "$name"
+    only "$name"
+    ;;
+  sticky-folder)
+    needs_root "act as another user"
+    mkdir -m 1777 sticky
+    echo old >sticky/theirs.wav
+    as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    # Another user's file is refused at start, before anything is typed.
+    melody | "${as_nobody[@]}" "$program" --headless --wav sticky/theirs.wav 2>err
+    status=$?
+    expect_status 1
+    expect_err "only its owner may replace it"
+    # One that appears during the run: the finished file is kept beside it.
+    mkfifo keys
+    "${as_nobody[@]}" "$program" --headless --wav sticky/late.wav <keys 2>err &
+    pid=$!
+    exec 3>keys
+    printf '22b n88 ' >&3
+    sleep 0.5
+    echo old >sticky/late.wav
+    exec 3>&-
+    wait "$pid"
+    status=$?
+    expect_status 1
+    expect_err "the new file is kept as sticky/late-new.wav"
+    [[ $(cat sticky/late.wav) == old && $(cat sticky/theirs.wav) == old ]] || fail "another user's file changed"
+    is_wav sticky/late-new.wav
+    [[ $(ls -A sticky | sort | tr '\n' ' ') == "late-new.wav late.wav theirs.wav " ]] || fail "sticky/ holds $(ls -A sticky)"
+    ;;
+  device-node)
+    needs_root "make a device node"
+    mknod null c 1 3 2>/dev/null || skip "mknod is not allowed here"
+    echo probe >null 2>/dev/null || skip "device nodes do not work on this file system"
+    run "$(melody)" --wav null --midi null --screenshot ./null
+    expect_status 0
+    [[ -c null ]] || fail "the device node was replaced"
+    ;;
+  closed-standard-descriptors)
+    # No output file may take descriptor 0, 1 or 2: notices go nowhere, and
+    # the keys end at once.
+    "$program" --headless --wav a.wav --midi a.mid <&- 2>&-
+    status=$?
+    expect_status 0
+    is_wav a.wav
+    [[ ! -e a.mid ]] || fail "a MIDI file without a note"
+    melody | "$program" --headless --midi - --wav b.wav >&- 2>&-
+    status=$?
+    expect_status 0
+    is_wav b.wav
+    only a.wav b.wav
+    ;;
+  named-temporary-files)
+    # Where unnamed files cannot be had, a hidden one is used, and it goes
+    # on every end the program sees.
+    preload=$(ldd "$program" | awk '/libasan|libubsan/ {printf "%s:", $3}')$no_unnamed_files
+    export LD_PRELOAD=$preload
+    echo old >old.wav
+    run "$(melody)" --wav old.wav --midi new.mid
+    expect_status 0
+    is_wav old.wav; is_midi new.mid
+    start_waiting_run --wav term.wav
+    [[ -n $(ls -A | grep '^\.term\.wav\.') ]] || fail "no hidden temporary file while the WAV is made"
+    kill -TERM "$pid"
+    end_waiting_run
+    expect_status 0
+    is_wav term.wav
+    start_waiting_run --wav quit.wav
+    kill -QUIT "$pid"
+    end_waiting_run
+    expect_status 131
+    unset LD_PRELOAD
+    only old.wav new.mid term.wav
+    ;;
+  window-full-file-system)
+    needs_root "mount a small tmpfs"
+    command -v xvfb-run >/dev/null || fail "xvfb-run is missing (scripts/setup.sh --for-tests installs it)"
+    # In the window too, a WAV that does not fit is an ordinary error: no
+    # abort, the other outputs in place.
+    mkdir disk
+    melody >keys
+    SDL_AUDIODRIVER=dummy unshare -m bash -c '
+      mount -t tmpfs -o size=32k tmpfs disk 2>/dev/null || exit 77
+      xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" --wav disk/a.wav --midi disk/a.mid <keys 2>err
+      echo $? >status
+      ls -A disk >listing
+      cp disk/a.mid . 2>/dev/null
+      umount disk' "$program"
+    (( $? == 77 )) && skip "tmpfs cannot be mounted here"
+    status=$(cat status)
+    expect_status 1
+    expect_err "cannot write disk/a.wav: No space left on device"
+    grep -q "terminate called" err && fail "the window aborted"
+    is_midi a.mid
+    [[ $(cat listing) == a.mid ]] || fail "the disk holds $(cat listing)"
+    ;;
+  *)
+    fail "no such case"
+    ;;
+esac
+echo "PASS ($case_name)"
