@@ -37,6 +37,7 @@ test_packages=(
   libbenchmark-dev time                                                              # bench/run.sh
   musescore3 lilypond                                                                # the MusicXML score opened
   chromium chromium-driver python3-selenium                                          # the page in a browser
+  sox                                                                                # output cases: a WAV read from a pipe
 )
 package_packages=(dpkg-dev fakeroot lintian desktop-file-utils appstream man-db)
 

@@ -86,9 +86,10 @@ run_fuzzer() {
 phase_fuzz() {
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCANTORIVELLE_FUZZ=ON \
     -DCANTORIVELLE_TESTS=OFF >/dev/null
-  cmake --build build-fuzz -j "$jobs" --target fuzz_program fuzz_midi_reader >/dev/null
+  cmake --build build-fuzz -j "$jobs" --target fuzz_program fuzz_midi_reader fuzz_font >/dev/null
   run_fuzzer fuzz_program tests/fuzz/corpus 60 1024
   run_fuzzer fuzz_midi_reader tests/fuzz/midi_corpus 20 4096
+  run_fuzzer fuzz_font tests/fuzz/font-corpus 20 8192
 }
 
 phase_valgrind() {
