@@ -64,6 +64,7 @@ def main():
         finally:
             browser.close()
     server.shutdown()
+    server.server_close()
 
     print(f"page ready (title screen drawn, from navigation start, fresh browser each time): "
           f"{min(ready):.0f} ms best, {statistics.median(ready):.0f} ms median, {max(ready):.0f} ms at most "

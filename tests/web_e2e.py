@@ -193,6 +193,7 @@ class PageTest(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.server.shutdown()
+        cls.server.server_close()
         shutil.rmtree(cls.work, ignore_errors=True)
 
     def open(self, autoplay=True):
@@ -276,6 +277,7 @@ class PageTest(unittest.TestCase):
         broken = os.path.join(self.work, "no-font")
         shutil.copytree(PAGE, broken, ignore=shutil.ignore_patterns("deps", "cmake", "*.psf.gz"))
         server = serve(broken)
+        self.addCleanup(server.server_close)
         self.addCleanup(server.shutdown)
         browser = Browser(f"http://127.0.0.1:{server.server_address[1]}/")
         self.addCleanup(browser.close)
