@@ -106,5 +106,28 @@ TEST(ReadKey, RedirectedBytesDoNotEndATimedWait) {
   EXPECT_EQ(tickAt(host.now()), 91u);
 }
 
+// A reopened melody's keys come first, before the keyboard buffer and
+// redirected input, and end no wait: the start-up screens keep their time.
+TEST(ReadKey, KeysTypedAheadComeFirstAndEndNoWait) {
+  std::istringstream input("s");
+  SimHost redirected(&input);
+  DisplayServices io(redirected);
+  io.typeAhead({"2", "b", " "});
+  io.waitSecondsOrKey(5);
+  EXPECT_EQ(tickAt(redirected.now()), 91u);
+  EXPECT_EQ(io.readKey(), "2");
+  EXPECT_EQ(io.readKey(), "b");
+  EXPECT_EQ(io.readKey(), " ");
+  EXPECT_EQ(io.readKey(), "s");
+
+  SimHost keyboard;
+  keyboard.schedulePress(0, "q");
+  DisplayServices window(keyboard);
+  window.typeAhead({"n"});
+  window.waitSecondsOrKey(1);
+  EXPECT_EQ(window.readKey(), "n");
+  EXPECT_EQ(window.readKey(), "q");
+}
+
 }  // namespace
 }  // namespace cantorivelle

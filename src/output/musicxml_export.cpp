@@ -171,6 +171,11 @@ std::optional<std::string> encodeMusicXml(const ScoreTable& table) {
   score.append_attribute("version") = "3.1";
   addText(score.append_child("work"), "work-title", "Cantorivelle");
   addText(score.append_child("identification").append_child("encoding"), "software", "Cantorivelle");
+  // A staff a little smaller than usual, so that a screen's system of about
+  // ten bars fits on one line of the page.
+  pugi::xml_node scaling = score.append_child("defaults").append_child("scaling");
+  addText(scaling, "millimeters", "5.6");
+  addText(scaling, "tenths", "40");
   pugi::xml_node scorePart = score.append_child("part-list").append_child("score-part");
   scorePart.append_attribute("id") = "P1";
   addText(scorePart, "part-name", "Melody");
