@@ -38,6 +38,25 @@ print(f"peak resident memory of a headless full run: {peak_mb:.1f} MB (shared li
 PY
 
 echo
+echo "== bad inputs and piped outputs"
+python3 - "$program" "$work" <<'PY'
+import gzip, os, subprocess, sys
+program, work = sys.argv[1], sys.argv[2]
+with open(f"{work}/bomb.psf.gz", "wb") as bomb:
+    bomb.write(gzip.compress(bytes(256 << 20), 9))  # 256 MiB of zeros
+os.mkfifo(f"{work}/fifo.psf")
+def measure(what, arguments, stdin=b""):
+    run = subprocess.run(["/usr/bin/time", "-f", "%e %M", program, "--headless", *arguments], input=stdin,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    seconds, kb = run.stderr.decode().split()[-2:]
+    print(f"{what}: exit {run.returncode} after {float(seconds) * 1000:.0f} ms, peak resident memory {int(kb) / 1024:.1f} MB")
+for name, path in [("--font /dev/zero", "/dev/zero"), ("--font FIFO", f"{work}/fifo.psf"),
+                   ("--font gzip bomb (256 MiB of zeros)", f"{work}/bomb.psf.gz")]:
+    measure(name, ["--font", path])
+measure("full 120-note score with --wav - (held whole for the pipe)", ["--wav", "-"], b" " * 120)
+PY
+
+echo
 echo "== the window (Xvfb)"
 exec 3>"$work/display"
 Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
