@@ -6,7 +6,7 @@
 # from Debian's own source packages, at the versions of this machine's -dev
 # packages so that the page writes the same bytes as the native program.
 # They are kept in build-web/deps, so a second run only rebuilds the page.
-# Usage: scripts/build-web.sh
+# Usage: scripts/build-web.sh [--help]
 set -euo pipefail
 shopt -s inherit_errexit
 cd "$(dirname "$0")/.."
@@ -16,8 +16,13 @@ deps=$out/deps
 prefix=$deps/prefix
 jobs=$(nproc)
 
-sudo=()
-(( EUID == 0 )) || sudo=(sudo)
+if [[ "${1:-}" == "--help" ]]; then
+  sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
+  exit 0
+elif (( $# )); then
+  echo "scripts/build-web.sh: unknown option '$1' (it takes none; --help tells more)" >&2
+  exit 2
+fi
 
 # The -dev packages are here for their versions: the sources built for the
 # page are the same releases.
@@ -29,10 +34,29 @@ for package in "${packages[@]}"; do
 done
 command -v node >/dev/null || missing+=(nodejs)
 if (( ${#missing[@]} )); then
+  as_root=()
+  if (( EUID != 0 )); then
+    if ! command -v sudo >/dev/null || ! sudo -n true 2>/dev/null; then
+      echo "scripts/build-web.sh: these Debian packages are missing: ${missing[*]}" >&2
+      echo "Installing them needs root, and sudo is missing or asks for a password. As root, run:" >&2
+      echo >&2
+      echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
+      echo >&2
+      echo "then run this script again." >&2
+      exit 1
+    fi
+    as_root=(sudo)
+  fi
+  log=$(mktemp -t cantorivelle-apt.XXXXXX.log)
   echo "Installing: ${missing[*]}"
-  "${sudo[@]}" apt-get update -q
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
-    -o DPkg::Lock::Timeout=900 "${missing[@]}"
+  echo "apt's output goes to $log"
+  if ! { "${as_root[@]}" apt-get update -q &&
+         "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+           -o DPkg::Lock::Timeout=900 "${missing[@]}"; } >"$log" 2>&1 </dev/null; then
+    cat "$log" >&2
+    echo "scripts/build-web.sh: apt-get failed (its output is above and in $log)" >&2
+    exit 1
+  fi
 fi
 
 # Emscripten's JavaScript tools find Debian's acorn and friends here.
