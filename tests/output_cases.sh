@@ -68,11 +68,15 @@ case "$case_name" in
   existing-file-keeps-its-mode)
     echo old >a.wav
     chmod 600 a.wav
+    (( EUID == 0 )) && chown 65534:65534 a.wav  # root gives the new file the old one's owner too
     ln a.wav other-link.wav
     run "$(melody)" --wav a.wav
     expect_status 0
     is_wav a.wav
     [[ $(stat -c %a a.wav) == 600 ]] || fail "the replaced file is $(stat -c %a a.wav), not 600"
+    if (( EUID == 0 )); then
+      [[ $(stat -c %u:%g a.wav) == 65534:65534 ]] || fail "the replaced file belongs to $(stat -c %u:%g a.wav)"
+    fi
     [[ $(cat other-link.wav) == old ]] || fail "another hard link to the old file changed"
     only a.wav other-link.wav
     ;;
@@ -304,6 +308,23 @@ case "$case_name" in
     grep -q "terminate called" err && fail "the window aborted"
     is_midi a.mid
     [[ $(cat listing) == a.mid ]] || fail "the disk holds $(cat listing)"
+    ;;
+  window-hang-up)
+    command -v xvfb-run >/dev/null || fail "xvfb-run is missing (scripts/setup.sh --for-tests installs it)"
+    # A hang-up ends the window as SIGTERM does, with its outputs complete.
+    echo old >a.wav
+    SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash -c '
+      "$0" --wav a.wav --screenshot a.png </dev/null 2>err &
+      pid=$!
+      sleep 1.5
+      kill -HUP $pid
+      wait $pid
+      echo $? >status' "$program"
+    status=$(cat status)
+    expect_status 0
+    is_png a.png
+    [[ $(head -c 4 a.wav) == RIFF ]] || fail "a.wav was not replaced by a WAV file"
+    only a.wav a.png status
     ;;
   *)
     fail "no such case"

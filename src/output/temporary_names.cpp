@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 namespace cantorivelle {
@@ -53,6 +54,8 @@ void removeAllTemporaries() noexcept {
 }
 
 void removeTemporariesOnFatalSignals() {
+  // A library that calls exit() (Xlib, when its display is gone) skips every destructor.
+  std::atexit(removeAllTemporaries);
   for (const int signalNumber : {SIGQUIT, SIGABRT, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF}) {
     struct sigaction action {};
     action.sa_handler = removeAndReraise;

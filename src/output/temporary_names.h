@@ -13,7 +13,7 @@ void forgetTemporary(int slot);
 // Removes every remembered file. Safe in a signal handler.
 void removeAllTemporaries() noexcept;
 // Signals that end the program without it ever seeing them (SIGQUIT,
-// SIGABRT, SIGALRM, SIGUSR1, ...) first remove the temporaries.
+// SIGABRT, SIGALRM, SIGUSR1, ...), and exit(), first remove the temporaries.
 void removeTemporariesOnFatalSignals();
 
 }  // namespace cantorivelle
