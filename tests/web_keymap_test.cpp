@@ -66,5 +66,32 @@ TEST(WebKeymap, EveryKindOfKeyReadsAsOnThePc) {
   }
 }
 
+// The page keeps the keys that would move it or type into it, and leaves the
+// browser its shortcuts, while the program still reads them.
+TEST(WebKeymap, ThePageKeepsOnlyKeysThatWouldMoveOrTypeIntoIt) {
+  struct KeptCase {
+    const char* what;
+    WebKeyEvent event;
+    bool kept;
+  };
+  const KeptCase cases[] = {
+      {"space, which scrolls", {"Space", " "}, true},
+      {"a letter", {"KeyS", "s"}, true},
+      {"keypad 8", {"Numpad8", "8"}, true},
+      {"down, which scrolls", {"ArrowDown", "ArrowDown"}, true},
+      {"tab, which moves the focus", {"Tab", "Tab"}, true},
+      {"AltGr+e", {"KeyE", "\xE2\x82\xAC", true, false, true}, false},
+      {"Ctrl+R, the browser's reload", {"KeyR", "r", true}, false},
+      {"F5", {"F5", "F5"}, false},
+      {"F11, full screen", {"F11", "F11"}, false},
+      {"Shift alone", {"ShiftLeft", "Shift", false, true}, false},
+      {"Alt+Left, back", {"ArrowLeft", "ArrowLeft", false, false, true}, false},
+      {"a media key", {"AudioVolumeUp", "AudioVolumeUp"}, false},
+  };
+  for (const KeptCase& c : cases) {
+    EXPECT_EQ(pageKeepsKey(c.event), c.kept) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace cantorivelle

@@ -34,11 +34,11 @@ EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* event, void*) {
   return activeHost->keyDown(key) ? EM_TRUE : EM_FALSE;
 }
 
-// A key the program takes goes up without the browser acting on it either.
+// A key the page keeps goes up without the browser acting on it either.
 EM_BOOL onKeyUp(int, const EmscriptenKeyboardEvent* event, void*) {
   const WebKeyEvent key{event->code, event->key, event->ctrlKey != 0, event->shiftKey != 0,
                         event->altKey != 0, event->metaKey != 0};
-  return translateWebKeyDown(key) ? EM_TRUE : EM_FALSE;
+  return pageKeepsKey(key) ? EM_TRUE : EM_FALSE;
 }
 
 // 0xRRGGBB to the canvas's RGBA bytes, which little-endian memory holds as 0xAABBGGRR.
@@ -85,7 +85,7 @@ bool WebHost::keyDown(const WebKeyEvent& event) {
   if (!entry) return false;
   keyboard_.press(*entry);
   cantorivelle_wake();
-  return true;
+  return pageKeepsKey(event);
 }
 
 const float* WebHost::fillAudio(std::size_t count) {

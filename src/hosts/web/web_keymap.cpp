@@ -81,4 +81,11 @@ std::optional<std::string> translateWebKeyDown(const WebKeyEvent& event) {
   return std::nullopt;  // a dead key, a media key, an unknown one
 }
 
+bool pageKeepsKey(const WebKeyEvent& event) {
+  if (event.ctrl || event.meta || (event.alt && !isOneCharacter(event.key))) return false;
+  if (event.code.size() >= 2 && event.code[0] == 'F' && event.code[1] >= '0' && event.code[1] <= '9') return false;
+  const std::optional<std::string> entry = translateWebKeyDown(event);
+  return entry && !entry->empty();
+}
+
 }  // namespace cantorivelle

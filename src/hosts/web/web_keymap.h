@@ -23,4 +23,10 @@ struct WebKeyEvent {
 // the page leaves to the browser.
 std::optional<std::string> translateWebKeyDown(const WebKeyEvent& event);
 
+// Whether the page keeps the key from the browser: the keys that would
+// scroll the page, move the focus or type into it. Ctrl and Meta shortcuts,
+// the function keys and the modifiers alone go on to the browser as well
+// (reload, full screen, its tools), though the program reads them too.
+bool pageKeepsKey(const WebKeyEvent& event);
+
 }  // namespace cantorivelle
