@@ -6,6 +6,7 @@ Usage: /usr/bin/python3 bench/web_page.py PAGE_FOLDER
 import os
 import statistics
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
 from web_e2e import Browser, serve  # noqa: E402
@@ -52,6 +53,16 @@ def main():
                     browser.press("2" if press % 2 == 0 else "8")  # the note starts at its highest step
                     browser.wait_for(f"window.keyDelays.length > {press}", what="the key on the canvas")
                 delays = browser.state("window.keyDelays")
+                # The page's own thread while the editor waits for keys.
+                browser.driver.execute_cdp_cmd("Performance.enable", {})
+
+                def busy_seconds():
+                    metrics = browser.driver.execute_cdp_cmd("Performance.getMetrics", {})["metrics"]
+                    return {metric["name"]: metric["value"] for metric in metrics}["TaskDuration"]
+
+                before, started = busy_seconds(), time.monotonic()
+                time.sleep(5)
+                idle_share = (busy_seconds() - before) / (time.monotonic() - started)
                 frame_rate = browser.driver.execute_async_script("""
                     const done = arguments[0];
                     let frames = 0;
@@ -74,6 +85,9 @@ def main():
     print(f"key press to canvas updated: {statistics.median(milliseconds):.2f} ms median, "
           f"{milliseconds[-1]:.2f} ms at most over {len(delays)} presses; at most {frames} animation frame(s) "
           f"began in between, at {frame_rate:.0f} frames a second (goal: within one animation frame)")
+
+    print(f"the page's thread busy while the editor waits for keys: {idle_share * 100:.1f} % "
+          f"(the audio's blocks and the program's polls included)")
 
 
 if __name__ == "__main__":
