@@ -12,7 +12,7 @@ builds the program and its test suite in build/.
 
   --for-program  only what building and running the program needs
   --for-tests    also every tool the tests use (what scripts/test.sh needs)
-  --for-package  also what building and checking the Debian package needs
+  --for-package  also what building the Debian package needs
   --no-build     install, but do not build
   --help         show this help
 
@@ -38,8 +38,9 @@ test_packages=(
   musescore3 lilypond                                                                # the MusicXML score opened
   chromium chromium-driver python3-selenium                                          # the page in a browser
   sox                                                                                # output cases: a WAV read from a pipe
+  lintian desktop-file-utils appstream man-db bash-completion librsvg2-bin          # the package's files
 )
-package_packages=(dpkg-dev fakeroot lintian desktop-file-utils appstream man-db)
+package_packages=(dpkg-dev)  # scripts/package.sh
 
 build=1 program_only=0 for_tests=0 for_package=0
 while (( $# )); do

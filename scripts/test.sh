@@ -5,10 +5,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
-phases=(suite warnings sanitizers fuzz valgrind web)
+phases=(suite warnings package sanitizers fuzz valgrind web)
 declare -A headers=(
   [suite]="the test suite (build/)"
   [warnings]="builds with every warning an error, under gcc and clang"
+  [package]="the Debian package, checked by lintian, desktop-file-validate, appstreamcli and man, installed by apt"
   [sanitizers]="the test suite under AddressSanitizer and UndefinedBehaviorSanitizer"
   [fuzz]="libFuzzer: a minute over the whole program, 20 s over the MIDI reader of --open"
   [valgrind]="a full headless run under valgrind memcheck"
@@ -36,16 +37,26 @@ phase_suite() {
 }
 
 phase_warnings() {
-  local compiler
-  for compiler in gcc clang; do
-    local cc=$compiler cxx=g++
-    [[ $compiler == clang ]] && cxx=clang++
-    echo "-- $compiler"
-    CC=$cc CXX=$cxx cmake -S . -B "build-werror-$compiler" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCANTORIVELLE_WERROR=ON -DCANTORIVELLE_BENCHMARKS=ON >/dev/null
-    cmake --build "build-werror-$compiler" -j "$jobs" >/dev/null
-  done
+  # gcc as the package builds (with Debian's flags only), clang as developers do.
+  echo "-- gcc, with dpkg-buildflags as scripts/package.sh builds"
+  flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
+  CC=gcc CXX=g++ cmake -S . -B build-werror-gcc -DCMAKE_BUILD_TYPE=None -DCANTORIVELLE_WERROR=ON \
+    -DCANTORIVELLE_BENCHMARKS=ON -DCMAKE_C_FLAGS="$(flags CFLAGS) $(flags CPPFLAGS)" \
+    -DCMAKE_CXX_FLAGS="$(flags CXXFLAGS) $(flags CPPFLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" \
+    -DCMAKE_MODULE_LINKER_FLAGS="$(flags LDFLAGS)" >/dev/null
+  cmake --build build-werror-gcc -j "$jobs" >/dev/null
+  echo "-- clang, RelWithDebInfo"
+  CC=clang CXX=clang++ cmake -S . -B build-werror-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCANTORIVELLE_WERROR=ON -DCANTORIVELLE_BENCHMARKS=ON >/dev/null
+  cmake --build build-werror-clang -j "$jobs" >/dev/null
   echo "no warning under gcc or clang"
+}
+
+phase_package() {
+  local deb install=()
+  deb=$(scripts/package.sh | tail -n 1)
+  (( EUID == 0 )) && install=(--install)  # CI's fresh machine: apt installs it, then removes it
+  tests/package_check.sh "${install[@]}" "$deb"
 }
 
 phase_sanitizers() {

@@ -1,0 +1,46 @@
+// Writes the application icon's files for the hicolor theme:
+//   icon_files FOLDER NAME   makes FOLDER/NxN/apps/NAME.png for each size and
+//                            FOLDER/scalable/apps/NAME.svg
+#include <filesystem>
+#include <iostream>
+#include <vector>
+
+#include "icon/app_icon.h"
+#include "output/output_file.h"
+#include "output/png_encoder.h"
+
+namespace {
+
+void writeFile(const std::filesystem::path& path, std::vector<std::uint8_t> bytes) {
+  cantorivelle::OutputFile file(path.string());
+  file.open();
+  file.stage(std::move(bytes));
+  file.flush();
+  file.place();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: icon_files FOLDER NAME\n";
+    return 2;
+  }
+  const std::filesystem::path folder = argv[1];
+  const std::string name = argv[2];
+  try {
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+      const auto apps = folder / (std::to_string(size) + "x" + std::to_string(size)) / "apps";
+      std::filesystem::create_directories(apps);
+      writeFile(apps / (name + ".png"), cantorivelle::encodePng(size, size, cantorivelle::appIconPixels(size).data()));
+    }
+    const auto scalable = folder / "scalable" / "apps";
+    std::filesystem::create_directories(scalable);
+    const std::string svg = cantorivelle::appIconSvg();
+    writeFile(scalable / (name + ".svg"), std::vector<std::uint8_t>(svg.begin(), svg.end()));
+  } catch (const std::exception& error) {
+    std::cerr << "icon_files: " << error.what() << '\n';
+    return 1;
+  }
+  return 0;
+}
