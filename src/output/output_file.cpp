@@ -160,6 +160,9 @@ void OutputFile::open() {
     streamFd_ = ::open(path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (streamFd_ < 0) failWithErrno(errno);
     ownsStream_ = true;
+    struct stat status {};
+    if (fstat(streamFd_, &status) != 0) failWithErrno(errno);
+    if (S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)) fail("it was replaced while being opened");
     return;
   }
   if (faccessat(folderFd_, ".", W_OK | X_OK, AT_EACCESS) != 0) {
@@ -179,16 +182,23 @@ void OutputFile::open() {
       fail("it belongs to another user, and in the sticky folder " + folderPath_ + " only its owner may replace it");
     }
   }
-  openTemporary();
+  // An unnamed file now, which even kill -9 cannot leave behind; a named
+  // one only when it is written, so that it exists for as short a time as can be.
+  openTemporary(false);
 }
 
-void OutputFile::openTemporary() {
-  if (temporaryFd_ >= 0) return;
+void OutputFile::openTemporary(bool namedIfNeeded) {
+  if (temporaryFd_ >= 0 || (namedOnly_ && !namedIfNeeded)) return;
   // 0666 less the umask, as for any new file.
-  temporaryFd_ = openat(folderFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (!namedOnly_) temporaryFd_ = openat(folderFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (temporaryFd_ >= 0) {
     unnamedTemporary_ = true;
-  } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT) {
+  } else if (!namedOnly_ && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) {
+    failWithErrno(errno);
+  } else if (!namedIfNeeded) {
+    namedOnly_ = true;  // this file system has no unnamed files
+    return;
+  } else {
     // No unnamed files here: a hidden name, removed on every end the program sees.
     for (int attempt = 0; attempt < 100 && temporaryFd_ < 0; ++attempt) {
       temporaryName_ = hiddenNameFor(name_);
@@ -200,8 +210,6 @@ void OutputFile::openTemporary() {
       failWithErrno(errno);
     }
     temporarySlot_ = rememberTemporary(folderFd_, temporaryName_);
-  } else {
-    failWithErrno(errno);
   }
   if (hadOldFile_) {
     // The new file takes the old one's place, so it keeps its owner (for
@@ -213,7 +221,7 @@ void OutputFile::openTemporary() {
 
 int OutputFile::temporaryDescriptor() {
   if (kind_ != Kind::regularFile) fail("it is not a regular file");
-  openTemporary();
+  openTemporary(true);
   return temporaryFd_;
 }
 

@@ -70,7 +70,7 @@ class OutputFile {
  private:
   enum class Kind { regularFile, stream };
 
-  void openTemporary();
+  void openTemporary(bool namedIfNeeded);
   void linkIntoPlace();
   void replaceOldFile(const std::string& linkedName);
   void keepBeside(const std::string& currentName, int renameError);
@@ -95,6 +95,7 @@ class OutputFile {
   gid_t oldGroup_ = 0;
   int temporaryFd_ = -1;
   bool unnamedTemporary_ = false;
+  bool namedOnly_ = false;  // the folder's file system has no unnamed files
   std::string temporaryName_;  // the named temporary, when there is one
   int temporarySlot_ = -1;
 };
