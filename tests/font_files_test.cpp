@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "input/font_file.h"
 #include "support.h"
 
 namespace cantorivelle {
@@ -109,14 +110,24 @@ TEST(FontFiles, BadFontsAreRefusedAtStartWithWhatIsWrong) {
   }
 }
 
-TEST(FontFiles, AChosenFontIsUsedGzippedOrPlain) {
+TEST(FontFiles, AGoodChosenFontIsAcceptedGzippedOrPlain) {
   const std::string folder = testing::freshFolder("good-fonts");
   writeFile(folder + "/plain.psf", asciiFont());
   writeFile(folder + "/packed.psf.gz", gzipped(asciiFont()));
-  for (const std::string name : {"plain.psf", "packed.psf.gz"}) {
+  // gzip allows members one after the other, as `cat a.gz b.gz` makes them.
+  const Bytes font = asciiFont();
+  Bytes members = gzipped(Bytes(font.begin(), font.begin() + 2000));
+  const Bytes rest = gzipped(Bytes(font.begin() + 2000, font.end()));
+  members.insert(members.end(), rest.begin(), rest.end());
+  writeFile(folder + "/members.psf.gz", members);
+  for (const std::string name : {"plain.psf", "packed.psf.gz", "members.psf.gz"}) {
     const auto result = testing::runCommand(testing::programPath() + " --headless --font '" + folder + "/" + name + "'");
     EXPECT_EQ(result.status, 0) << name << ": " << result.err;
   }
+  const ConsoleFont read = consoleFontFromFileBytes(members);
+  EXPECT_EQ(read.glyph('A')[3], 0x3C) << "the Unicode table, in the second member, maps it";
+  EXPECT_EQ(read.glyph('A')[0], 0);
+  EXPECT_EQ(read.glyph(0)[3], 0) << "byte 0 is blank";
 }
 
 }  // namespace
