@@ -11,7 +11,7 @@ declare -A headers=(
   [warnings]="builds with every warning an error, under gcc and clang"
   [package]="the Debian package, checked by lintian, desktop-file-validate, appstreamcli and man, installed by apt"
   [sanitizers]="the test suite under AddressSanitizer and UndefinedBehaviorSanitizer"
-  [fuzz]="libFuzzer: a minute over the whole program, 20 s over the MIDI reader of --open"
+  [fuzz]="libFuzzer: a minute over the whole program, 20 s each over the MIDI reader of --open and the font reader"
   [valgrind]="a full headless run under valgrind memcheck"
   [web]="the page built with emscripten and tested in a headless Chromium"
 )

@@ -36,5 +36,7 @@ TEST(FuzzCorpus, EveryKeyInputKeepsTheProgramsInvariants) { replay("corpus", run
 
 TEST(FuzzCorpus, EveryFontInputIsReadOrRefusedWithAReason) { replay("font-corpus", readFontChecked); }
 
+TEST(FuzzCorpus, EveryMidiInputIsRefusedWithAReasonOrTypesBackExactly) { replay("midi_corpus", typeMelodyChecked); }
+
 }  // namespace
 }  // namespace cantorivelle

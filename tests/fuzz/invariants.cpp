@@ -1,6 +1,8 @@
 #include "invariants.h"
 
 #include <array>
+#include <optional>
+#include <span>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -10,6 +12,9 @@
 #include "input/bounded_file.h"
 #include "input/font_file.h"
 #include "machine/display_services.h"
+#include "output/melody_typing.h"
+#include "output/midi_export.h"
+#include "program/note_editor.h"
 #include "program/pitch_table.h"
 #include "program/program_state.h"
 #include "program/run_sequence.h"
@@ -114,6 +119,34 @@ void readFontChecked(const std::uint8_t* data, std::size_t size) {
   for (const std::uint8_t row : font.glyph(0)) {
     if (row != 0) violated("byte 0 shows as a blank cell");
   }
+}
+
+void typeMelodyChecked(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return;
+  const std::optional<int> noteLimit = data[0] ? std::optional<int>(data[0]) : std::nullopt;
+  const auto typed = typeMelodyFile(std::span(data + 1, size - 1), noteLimit);
+  if (const auto* refusal = std::get_if<MelodyRefusal>(&typed)) {
+    if (refusal->reason.empty()) violated("a refusal says why");
+    return;
+  }
+  const TypedMelody& melody = std::get<TypedMelody>(typed);
+  if (melody.noteCount < 1 || melody.noteCount > 120) violated("1 to 120 notes");
+  SimHost machine;  // no input: once the typed keys run out, the editor's next read ends the run
+  DisplayServices io(machine);
+  io.enterGraphicsMode();
+  ProgramState state;
+  initScoreTable(state.scoreTable);
+  io.typeAhead(melody.keys);
+  try {
+    runEditor(state, io);
+  } catch (const ProgramExit&) {
+  }
+  if (io.typedAheadLeft() != 0) violated("every typed key is read");
+  const auto file = encodeMidi(state.scoreTable);
+  if (!file) violated("the typed keys fix notes");
+  const auto again = typeMelodyFile(*file, std::nullopt);
+  const auto* reread = std::get_if<TypedMelody>(&again);
+  if (reread == nullptr || reread->keys != melody.keys) violated("the typed score's own file types the same keys");
 }
 
 }  // namespace cantorivelle

@@ -22,4 +22,10 @@ void runProgramChecked(const std::uint8_t* data, std::size_t size);
 // byte 0 is blank. Throws InvariantViolation.
 void readFontChecked(const std::uint8_t* data, std::size_t size);
 
+// Reads the bytes as the MIDI file of --open, the first byte choosing
+// --notes (0: none). Refused with a reason, or typed back exactly: the keys,
+// run through the editor, give a score whose own MIDI file reads back as the
+// same keys. Throws InvariantViolation.
+void typeMelodyChecked(const std::uint8_t* data, std::size_t size);
+
 }  // namespace cantorivelle
