@@ -1,7 +1,7 @@
 #pragma once
 // Turns the speaker's level changes into PCM samples without aliasing. Each
 // change adds a band-limited step (an integrated windowed sinc, tabulated at
-// sub-sample phases) placed at the change's exact time. The steps are kept
+// sub-sample phases in step_table.h) placed at the change's exact time. The steps are kept
 // as integer differences whose every phase sums to the same unit, so the
 // running sum returns exactly to each level: no drift, and silence is zero.
 //
@@ -12,14 +12,15 @@
 #include <vector>
 
 #include "machine/pc_timer.h"
+#include "machine/step_table.h"
 #include "machine/tone_generator.h"
 
 namespace cantorivelle {
 
 class BandLimitedSynth final : public LevelSink {
  public:
-  static constexpr int kHalfWidth = 16;  // samples on each side of a step
-  static constexpr int kWidth = 2 * kHalfWidth;
+  static constexpr int kHalfWidth = kStepHalfWidth;  // samples on each side of a step
+  static constexpr int kWidth = kStepWidth;
   static constexpr std::int32_t kAmplitude = 8000;  // of a 16-bit sample's 32767
   static constexpr std::uint32_t kDefaultRateHz = 48000;
 
