@@ -62,6 +62,27 @@ TEST(ToneGenerator, TakesANewToneWhenQueuedOrPeriodsLeftIsBelowTwo) {
   }
 }
 
+TEST(ToneGenerator, TheNextChanceForAToneIsTheFirstBoundaryThatIsReady) {
+  struct NullSink : LevelSink {
+    void levelChange(Cycles, int) override {}
+  } sink;
+  // The sounding tone's periods, then the lengths of the tones queued behind it.
+  const std::vector<std::vector<std::uint32_t>> cases = {{1}, {2}, {7}, {7, 1}, {7, 3}, {5, 1, 1, 4}, {40, 2, 9}};
+  for (const auto& lengths : cases) {
+    ToneGenerator stepped;
+    ToneGenerator jumped;
+    for (const std::uint32_t periods : lengths) {
+      stepped.queueTone({1000, periods}, sink);
+      jumped.queueTone({1000, periods}, sink);
+    }
+    while (!stepped.readyForTone()) stepped.advanceTo(stepped.nextBoundary(), sink);
+    while (!jumped.readyForTone()) jumped.advanceTo(jumped.nextChanceForTone(), sink);
+    EXPECT_EQ(jumped.now(), stepped.now()) << lengths.size() << " tones, the first of " << lengths[0];
+    EXPECT_EQ(jumped.periodsLeft(), stepped.periodsLeft());
+    EXPECT_EQ(jumped.queuedCount(), stepped.queuedCount());
+  }
+}
+
 TEST(ToneGenerator, TheQueueHoldsAtMost38Tones) {
   struct NullSink : LevelSink {
     void levelChange(Cycles, int) override {}

@@ -6,7 +6,11 @@
 namespace cantorivelle {
 
 void Framebuffer::clear() {
-  pixels_.fill(0);
+  if (dirtyTop_ <= dirtyBottom_) {
+    std::fill(pixels_.begin() + dirtyTop_ * kWidth, pixels_.begin() + (dirtyBottom_ + 1) * kWidth, std::uint8_t{0});
+  }
+  dirtyTop_ = kHeight;
+  dirtyBottom_ = -1;
   drawingColour_ = kDefaultDrawingColour;
 }
 
@@ -21,6 +25,7 @@ void Framebuffer::drawLine(int x1, int y1, int x2, int y2, std::uint8_t colour) 
   const int dy = -std::abs(y2 - y1);
   const int stepX = x1 < x2 ? 1 : -1;
   const int stepY = y1 < y2 ? 1 : -1;
+  touchRows(std::max(std::min(y1, y2), 0), std::min(std::max(y1, y2), kHeight - 1));
   int error = dx + dy;
   int x = x1;
   int y = y1;
@@ -52,6 +57,7 @@ void Framebuffer::fillBox(int x1, int y1, int x2, int y2, std::uint8_t colour) {
   const int top = std::max(std::min(y1, y2), 0);
   const int bottom = std::min(std::max(y1, y2), kHeight - 1);
   if (left > right || top > bottom) return;
+  touchRows(top, bottom);
   for (int y = top; y <= bottom; ++y) {
     std::fill(pixels_.begin() + y * kWidth + left, pixels_.begin() + y * kWidth + right + 1, colour);
   }

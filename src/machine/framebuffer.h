@@ -31,9 +31,18 @@ class Framebuffer {
   void plot(int x, int y, std::uint8_t colour) {
     if (x >= 0 && x < kWidth && y >= 0 && y < kHeight) pixels_[y * kWidth + x] = colour;
   }
+  // Rows between top and bottom (both within the screen) may have been drawn on.
+  void touchRows(int top, int bottom) {
+    if (top < dirtyTop_) dirtyTop_ = top;
+    if (bottom > dirtyBottom_) dirtyBottom_ = bottom;
+  }
 
   std::array<std::uint8_t, kWidth * kHeight> pixels_;
   std::uint8_t drawingColour_ = kDefaultDrawingColour;
+  // The rows that may hold a colour other than 0, so that clearing a screen
+  // with a few lines on it costs those lines only. Empty when top > bottom.
+  int dirtyTop_ = 0;
+  int dirtyBottom_ = kHeight - 1;
 };
 
 }  // namespace cantorivelle

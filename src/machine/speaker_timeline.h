@@ -33,6 +33,7 @@ class SpeakerTimeline {
 
   bool readyForTone() const { return generator_.readyForTone(); }
   Cycles nextBoundary() const { return generator_.nextBoundary(); }
+  Cycles nextChanceForTone() const { return generator_.nextChanceForTone(); }
   // Queues the tone now; the caller has waited for readyForTone().
   void queueTone(const Tone& tone);
   void silence();

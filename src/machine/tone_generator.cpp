@@ -21,6 +21,12 @@ bool ToneGenerator::readyForTone() const {
   return busy < 2 && queued_ < kQueueCapacity;
 }
 
+Cycles ToneGenerator::nextChanceForTone() const {
+  // Not ready while two or more periods are left: the wait spans them.
+  if (!sounding_ || periodsLeft_ < 2) return nextBoundary();
+  return nextBoundary_ + Cycles{periodsLeft_ - 2} * kCyclesPerFastPeriod;
+}
+
 void ToneGenerator::queueTone(const Tone& tone, LevelSink& sink) {
   if (!sounding_) {
     startTone(tone, sink);
@@ -39,10 +45,15 @@ void ToneGenerator::silence(LevelSink& sink) {
 
 void ToneGenerator::advanceTo(Cycles cycle, LevelSink& sink) {
   while (sounding_ && nextBoundary_ <= cycle) {
-    emitEdges(now_, nextBoundary_, sink);
-    now_ = nextBoundary_;
-    nextBoundary_ += kCyclesPerFastPeriod;
-    if (--periodsLeft_ > 0) continue;
+    // The boundaries before the tone's last one change nothing but the
+    // count: they pass together, and only the last can start the next tone.
+    const Cycles boundaries = std::min<Cycles>(periodsLeft_, (cycle - nextBoundary_) / kCyclesPerFastPeriod + 1);
+    const Cycles reached = nextBoundary_ + (boundaries - 1) * kCyclesPerFastPeriod;
+    emitEdges(now_, reached, sink);
+    now_ = reached;
+    nextBoundary_ = reached + kCyclesPerFastPeriod;
+    periodsLeft_ -= static_cast<std::uint32_t>(boundaries);
+    if (periodsLeft_ > 0) continue;
     if (queued_ > 0) {
       const Tone next = queue_[queueHead_];
       queueHead_ = (queueHead_ + 1) % kQueueCapacity;

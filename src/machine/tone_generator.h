@@ -36,6 +36,8 @@ class ToneGenerator {
   // True when a new tone may be queued: fewer than two of (tones waiting to
   // start | fast periods left of the sounding tone), and room in the queue.
   bool readyForTone() const;
+  // The first fast-timer boundary at which readyForTone() can turn true.
+  Cycles nextChanceForTone() const;
   // Queues a tone at the time the model stands at; an idle generator starts it at once.
   void queueTone(const Tone& tone, LevelSink& sink);
   // Speaker off and queue emptied at once.

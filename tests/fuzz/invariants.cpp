@@ -3,7 +3,6 @@
 #include <array>
 #include <optional>
 #include <span>
-#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -48,15 +47,38 @@ void checkCursor(const ProgramState& state) {
   if (!(state.duration == 2 || state.duration == 1 || state.duration == 0.5f)) violated("a note value");
 }
 
+// The table is looked at before every key, so it is read as plain words: a
+// memcmp, or a bounds-checked access per row, would cost more under the
+// sanitizers than the key itself.
+constexpr int kColumns = 3;
+static_assert(sizeof(ScoreTable::cells) == sizeof(std::int16_t) * ScoreTable::kRows * kColumns);
+
+__attribute__((no_sanitize("address", "undefined"))) const std::int16_t* wordsOf(const ScoreTable& table) {
+  return &table.cells[0][0];
+}
+
+__attribute__((no_sanitize("address", "undefined"))) bool changed(const ScoreTable& before, const ScoreTable& after) {
+  const std::int16_t* a = wordsOf(before);
+  const std::int16_t* b = wordsOf(after);
+  int difference = 0;
+  for (int i = 0; i < ScoreTable::kRows * kColumns; ++i) difference |= a[i] ^ b[i];
+  return difference != 0;
+}
+
 // Only note rows change, and only to a note: row 0 and column 0 stay 0.
-void checkChangedRows(const ScoreTable& before, const ScoreTable& after) {
+__attribute__((no_sanitize("address", "undefined"))) void checkChangedRows(const ScoreTable& before,
+                                                                           const ScoreTable& after) {
+  const std::int16_t* const wasRows = wordsOf(before);
+  const std::int16_t* const isRows = wordsOf(after);
   for (int row = 0; row < ScoreTable::kRows; ++row) {
-    if (before.cells[row] == after.cells[row]) continue;
+    const std::int16_t* was = wasRows + row * kColumns;
+    const std::int16_t* is = isRows + row * kColumns;
+    if (was[0] == is[0] && was[1] == is[1] && was[2] == is[2]) continue;
     if (row < ScoreTable::kFirstNoteRow) violated("row 0 untouched");
-    if (after.cells[row][0] != 0) violated("column 0 untouched");
-    const int frequency = after.cells[row][ScoreTable::kFrequencyColumn];
+    if (is[0] != 0) violated("column 0 untouched");
+    const int frequency = is[ScoreTable::kFrequencyColumn];
     if (frequency <= 0 || frequency >= 1024 || !allowedFrequencies()[frequency]) violated("a frequency of the pitch table");
-    const int length = after.cells[row][ScoreTable::kLengthColumn];
+    const int length = is[ScoreTable::kLengthColumn];
     if (length != 2 && length != 3 && length != 6) violated("a note length");
   }
 }
@@ -71,7 +93,7 @@ class CheckingHost final : public Host {
   void waitForKeyPress(Cycles deadline) override { machine_.waitForKeyPress(deadline); }
   std::optional<std::string> readKey() override {
     checkCursor(state_);
-    if (std::memcmp(&seen_, &state_.scoreTable, sizeof seen_) != 0) {
+    if (changed(seen_, state_.scoreTable)) {
       checkChangedRows(seen_, state_.scoreTable);
       seen_ = state_.scoreTable;
     }
@@ -88,16 +110,32 @@ class CheckingHost final : public Host {
   ScoreTable seen_;  // the table as the last check saw it
 };
 
+// One input's whole run: the keys, the machine, the state and the display.
+struct Run {
+  std::istringstream keys;
+  SimHost machine{&keys};
+  ProgramState state;
+  CheckingHost host{machine, state};
+  DisplayServices io{host};
+
+  explicit Run(std::string input) : keys(std::move(input)) {}
+};
+
 }  // namespace
 
 void runProgramChecked(const std::uint8_t* data, std::size_t size) {
-  std::istringstream keys(std::string(reinterpret_cast<const char*>(data), size));
-  SimHost machine(&keys);
-  ProgramState state;
-  CheckingHost host(machine, state);
-  DisplayServices io(host);
+  // Made afresh for each input, but in static storage: with the framebuffer
+  // on the stack, every throw that ends a run would have the sanitizer clear
+  // the stack's shadow memory that far down. Freed before the fuzzer looks
+  // for leaks.
+  static std::optional<Run> run;
+  struct FreedAtEnd {
+    ~FreedAtEnd() { run.reset(); }
+  } freedAtEnd;
+  run.emplace(std::string(reinterpret_cast<const char*>(data), size));
+  ProgramState& state = run->state;
   try {
-    runProgram(state, io);
+    runProgram(state, run->io);
   } catch (const ProgramExit& exit) {
     if (exit.status != 0) violated("a normal end");
   }

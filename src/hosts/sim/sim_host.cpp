@@ -49,7 +49,7 @@ std::optional<std::string> SimHost::readKey() {
 
 void SimHost::playTone(const Tone& tone) {
   advanceTo(now_);
-  while (!speaker_.readyForTone()) advanceTo(speaker_.nextBoundary());
+  while (!speaker_.readyForTone()) advanceTo(speaker_.nextChanceForTone());
   speaker_.queueTone(tone);
 }
 
