@@ -1,7 +1,8 @@
 #include "machine/cp437.h"
 
+#include <algorithm>
 #include <array>
-#include <unordered_map>
+#include <optional>
 
 namespace cantorivelle {
 namespace {
@@ -32,26 +33,42 @@ constexpr std::array<char16_t, 256> kUnicodeOf = {
     0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-const std::unordered_map<char32_t, std::uint8_t>& byteOfUnicode() {
-  static const auto table = [] {
-    std::unordered_map<char32_t, std::uint8_t> map;
-    // Printable bytes only: control codes in program text stay themselves.
-    for (int byte = 255; byte >= 0x20; --byte) map[kUnicodeOf[byte]] = static_cast<std::uint8_t>(byte);
-    return map;
-  }();
+struct ByteOfUnicode {
+  char16_t unicode;
+  std::uint8_t byte;
+};
+
+// The printable bytes (control codes in program text stay themselves) by
+// the character each shows, sorted for a binary search; a constant, so no
+// run builds it. Where two bytes show the same character the lower wins.
+constexpr auto kByteOfUnicode = [] {
+  std::array<ByteOfUnicode, 256 - 0x20> table{};
+  for (int byte = 0x20; byte < 256; ++byte) {
+    table[byte - 0x20] = {kUnicodeOf[byte], static_cast<std::uint8_t>(byte)};
+  }
+  std::sort(table.begin(), table.end(), [](const ByteOfUnicode& a, const ByteOfUnicode& b) {
+    return a.unicode != b.unicode ? a.unicode < b.unicode : a.byte < b.byte;
+  });
   return table;
+}();
+
+std::optional<std::uint8_t> byteOf(char32_t code) {
+  const auto found = std::lower_bound(kByteOfUnicode.begin(), kByteOfUnicode.end(), code,
+                                      [](const ByteOfUnicode& entry, char32_t wanted) { return entry.unicode < wanted; });
+  if (found == kByteOfUnicode.end() || found->unicode != code) return std::nullopt;
+  return found->byte;
 }
 
-// Decodes one UTF-8 sequence at `pos`, advancing it; malformed input gives U+FFFD.
-char32_t decodeUtf8(std::string_view text, std::size_t& pos) {
-  const auto lead = static_cast<unsigned char>(text[pos++]);
+// Decodes one UTF-8 sequence at `at`, advancing it; malformed input gives U+FFFD.
+char32_t decodeUtf8(const unsigned char*& at, const unsigned char* end) {
+  const unsigned char lead = *at++;
   if (lead < 0x80) return lead;
   int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
   if (extra < 0) return 0xFFFD;
   char32_t code = lead & (0x3F >> extra);
   for (; extra > 0; --extra) {
-    if (pos >= text.size() || (static_cast<unsigned char>(text[pos]) & 0xC0) != 0x80) return 0xFFFD;
-    code = (code << 6) | (static_cast<unsigned char>(text[pos++]) & 0x3F);
+    if (at == end || (*at & 0xC0) != 0x80) return 0xFFFD;
+    code = (code << 6) | (*at++ & 0x3F);
   }
   return code;
 }
@@ -63,15 +80,16 @@ char32_t cp437ToUnicode(std::uint8_t byte) { return kUnicodeOf[byte]; }
 std::string utf8ToCp437(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
-  for (std::size_t pos = 0; pos < utf8.size();) {
-    const char32_t code = decodeUtf8(utf8, pos);
+  const auto* at = reinterpret_cast<const unsigned char*>(utf8.data());
+  const auto* const end = at + utf8.size();
+  while (at != end) {
+    const char32_t code = decodeUtf8(at, end);
     if (code < 0x80) {
       out.push_back(static_cast<char>(code));
       continue;
     }
-    const auto& map = byteOfUnicode();
-    const auto found = map.find(code);
-    out.push_back(found == map.end() ? '?' : static_cast<char>(found->second));
+    const auto byte = byteOf(code);
+    out.push_back(byte ? static_cast<char>(*byte) : '?');
   }
   return out;
 }

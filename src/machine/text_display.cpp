@@ -5,9 +5,12 @@
 namespace cantorivelle {
 
 TextDisplay::Cells TextDisplay::blankCells() {
-  Cells cells;
-  cells.fill(TextCell{});
-  return cells;
+  static constexpr Cells kBlank = [] {
+    Cells cells;
+    cells.fill(TextCell{});
+    return cells;
+  }();
+  return kBlank;
 }
 
 TextDisplay::TextDisplay(const Cells& initial, int cursorRow, int cursorColumn)
