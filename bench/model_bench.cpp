@@ -14,6 +14,7 @@
 #include "program/note_editor.h"
 #include "program/score_table.h"
 #include "program/staff_drawing.h"
+#include "stub_host.h"
 
 namespace cantorivelle {
 namespace {
@@ -37,21 +38,15 @@ void toneSynthesis(benchmark::State& state) {
 BENCHMARK(toneSynthesis)->Arg(87)->Arg(440)->Arg(783)->Unit(benchmark::kMillisecond);
 
 // Hands the editor a long stream of "2" and "8" presses, then ends.
-class KeyStream final : public Host {
+class KeyStream final : public testing::StubHost {
  public:
   explicit KeyStream(std::size_t presses) : left_(presses) {}
-  Cycles now() override { return 0; }
-  void waitForKeyPress(Cycles) override {}
   std::optional<std::string> readKey() override {
     if (left_ == 0) return std::nullopt;
     --left_;
     // Ten steps down, ten up: every press moves and redraws the box.
     return std::string(1, (left_ / 10) % 2 ? '2' : '8');
   }
-  void playTone(const Tone&) override {}
-  void silenceSpeaker() override {}
-  void passTime(Cycles) override {}
-  void displayChanged() override {}
 
  private:
   std::size_t left_;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "machine/host.h"
+#include "stub_host.h"
 #include "machine/screen_image.h"
 #include "machine/text_display.h"
 
@@ -37,19 +38,5 @@ std::string repeat(const std::string& keys, int times);
 // A text row's characters, without its trailing blanks.
 std::string rowText(const TextDisplay::Cells& cells, int row);
 inline std::string rowText(const TextDisplay& display, int row) { return rowText(display.cells(), row); }
-
-// A machine that keeps no time, has no keys and no sound: tests override
-// what they look at.
-class StubHost : public Host {
- public:
-  Cycles now() override { return 0; }
-  void waitForKeyPress(Cycles) override {}
-  std::optional<std::string> readKey() override { return std::nullopt; }
-  void playTone(const Tone&) override {}
-  void silenceSpeaker() override {}
-  void passTime(Cycles) override {}
-  void displayChanged() override {}
-};
-
 
 }  // namespace cantorivelle::testing

@@ -41,7 +41,7 @@ class DisplayServices {
  public:
   static constexpr int kCurrentColour = -1;
 
-  DisplayServices(Host& host, TextDisplay startingText = TextDisplay());
+  explicit DisplayServices(Host& host, TextDisplay startingText = TextDisplay());
 
   // Text display.
   void setTextColour(int colour);
@@ -71,7 +71,6 @@ class DisplayServices {
   DisplayMode mode() const { return mode_; }
   const TextDisplay& text() const { return text_; }
   const Framebuffer& graphics() const { return graphics_; }
-  Host& host() { return host_; }
   // The screen as it stood when the program began to end, kept only when asked for.
   void keepFinalScreen(bool keep) { keepFinalScreen_ = keep; }
   const std::optional<ScreenSnapshot>& finalScreen() const { return finalScreen_; }

@@ -21,6 +21,11 @@ constexpr std::uint8_t dacLevelTo8Bit(std::uint8_t level) {
   return static_cast<std::uint8_t>(level * 255 / 63);
 }
 
+// A colour as screen images hold it: 0xRRGGBB.
+constexpr std::uint32_t packedRgb(const Rgb& colour) {
+  return (std::uint32_t{colour.red} << 16) | (std::uint32_t{colour.green} << 8) | colour.blue;
+}
+
 constexpr Rgb paletteColour(int index) {
   const Rgb& level = kDacLevels[index & 0x0F];
   return {dacLevelTo8Bit(level.red), dacLevelTo8Bit(level.green), dacLevelTo8Bit(level.blue)};

@@ -9,10 +9,7 @@ namespace cantorivelle {
 
 void expandFramebuffer(const Framebuffer& framebuffer, std::uint32_t* out) {
   std::array<std::uint32_t, 16> colours;
-  for (int index = 0; index < 16; ++index) {
-    const Rgb rgb = paletteColour(index);
-    colours[index] = (std::uint32_t{rgb.red} << 16) | (std::uint32_t{rgb.green} << 8) | rgb.blue;
-  }
+  for (int index = 0; index < 16; ++index) colours[index] = packedRgb(paletteColour(index));
   const auto& pixels = framebuffer.pixels();
   for (std::size_t i = 0; i < pixels.size(); ++i) out[i] = colours[pixels[i] & 0x0F];
 }

@@ -26,7 +26,7 @@ TextDisplay::TextDisplay(const Cells& initial, int cursorRow, int cursorColumn)
 
 void TextDisplay::setTextColour(int colour) {
   const int foreground = colour & 0x0F;
-  const int blink = (colour & 0x10) ? 0x80 : 0;
+  const int blink = (colour & 0x10) ? TextCell::kBlinkBit : 0;
   attribute_ = static_cast<std::uint8_t>(blink | foreground);
 }
 

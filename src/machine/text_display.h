@@ -12,6 +12,7 @@ struct TextCell {
   std::uint8_t character = ' ';
   std::uint8_t attribute = kLightGreyOnBlack;
   static constexpr std::uint8_t kLightGreyOnBlack = 0x07;
+  static constexpr std::uint8_t kBlinkBit = 0x80;  // of the attribute
   bool operator==(const TextCell&) const = default;
 };
 

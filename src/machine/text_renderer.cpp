@@ -8,10 +8,6 @@ namespace {
 constexpr int kCellWidth = 9;
 constexpr std::uint64_t kTicksPerBlinkHalf = 4;  // about 0.22 s, as the VGA's 16 frames
 
-std::uint32_t packed(const Rgb& colour) {
-  return (std::uint32_t{colour.red} << 16) | (std::uint32_t{colour.green} << 8) | colour.blue;
-}
-
 // The line-drawing characters 0xC0 to 0xDF repeat their eighth dot in the
 // ninth column so that horizontal lines join; every other character leaves it blank.
 bool repeatsEighthDot(std::uint8_t byte) { return byte >= 0xC0 && byte <= 0xDF; }
@@ -25,9 +21,9 @@ void renderText(const TextDisplay::Cells& cells, const ConsoleFont& font, bool b
   for (int row = 0; row < TextDisplay::kRows; ++row) {
     for (int column = 0; column < TextDisplay::kColumns; ++column) {
       const TextCell& cell = cells[row * TextDisplay::kColumns + column];
-      const std::uint32_t foreground = packed(paletteColour(cell.attribute & 0x0F));
-      const std::uint32_t background = packed(paletteColour((cell.attribute >> 4) & 0x07));
-      const bool hidden = (cell.attribute & 0x80) && !blinkOn;
+      const std::uint32_t foreground = packedRgb(paletteColour(cell.attribute & 0x0F));
+      const std::uint32_t background = packedRgb(paletteColour((cell.attribute >> 4) & 0x07));
+      const bool hidden = (cell.attribute & TextCell::kBlinkBit) && !blinkOn;
       const ConsoleFont::Glyph& glyph = font.glyph(cell.character);
       for (int line = 0; line < ConsoleFont::kGlyphHeight; ++line) {
         const std::uint8_t bits = hidden ? 0 : glyph[line];

@@ -135,7 +135,7 @@ void WebHost::present() {
     blink = blinkVisible(tickAt(now()));
     if (blink != shownBlink_) {
       const auto& cells = display_->text().cells();
-      dirty_ |= std::any_of(cells.begin(), cells.end(), [](const TextCell& cell) { return cell.attribute & 0x80; });
+      dirty_ |= std::any_of(cells.begin(), cells.end(), [](const TextCell& cell) { return cell.attribute & TextCell::kBlinkBit; });
     }
   }
   if (!dirty_) return;
