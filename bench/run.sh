@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds Cantorivelle in Release and prints the figures that tell how fast
-# and frugal it is. Usage: bench/run.sh   (after scripts/setup.sh --for-tests)
+# and frugal it is. Installs what it needs first (scripts/setup.sh).
+# Usage: bench/run.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/setup.sh --for-tests --no-build
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCANTORIVELLE_BENCHMARKS=ON -DCANTORIVELLE_TESTS=OFF >/dev/null
 cmake --build build-bench -j "$(nproc)" >/dev/null
@@ -16,26 +18,18 @@ build-bench/bench/cantorivelle_bench --benchmark_min_time=0.5
 
 echo
 echo "== whole headless runs"
-python3 - "$program" "$work" <<'PY'
-import subprocess, sys, time, wave
-program, work = sys.argv[1], sys.argv[2]
-full_score = b" " * 120
-best = None
-for _ in range(5):
-    start = time.perf_counter()
-    subprocess.run([program, "--headless", "--wav", f"{work}/full.wav"], input=full_score, check=True)
-    elapsed = time.perf_counter() - start
-    best = elapsed if best is None else min(best, elapsed)
-with wave.open(f"{work}/full.wav") as w:
-    music = w.getnframes() / w.getframerate()
-# GNU time measures from a small parent: a child forked from Python would count Python's pages too.
-measured = subprocess.run(["/usr/bin/time", "-f", "%M", program, "--headless", "--wav", f"{work}/full.wav"],
-                          input=full_score, check=True, stderr=subprocess.PIPE)
-peak_mb = int(measured.stderr.decode().split()[-1]) / 1024
-print(f"full 120-note score with --wav: {music:.1f} s of music in {best * 1000:.1f} ms of wall time, "
-      f"{music / best:.0f} x faster than real time (best of 5)")
-print(f"peak resident memory of a headless full run: {peak_mb:.1f} MB (shared libraries included)")
-PY
+/usr/bin/python3 bench/headless_runs.py "$program" build-bench
+
+echo
+echo "== libFuzzer over the whole program (ASan and UBSan, one core, 20 s)"
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCANTORIVELLE_FUZZ=ON \
+  -DCANTORIVELLE_TESTS=OFF >/dev/null
+cmake --build build-fuzz -j "$(nproc)" --target fuzz_program >/dev/null
+mkdir "$work/corpus"
+cp tests/fuzz/corpus/* "$work/corpus/"
+build-fuzz/fuzz_program -max_total_time=20 -max_len=1024 -print_final_stats=1 "$work/corpus" 2>&1 |
+  awk '/stat::number_of_executed_units/ {runs = $2} /stat::average_exec_per_sec/ {rate = $2}
+       END {printf "%d inputs in 20 s: %d inputs a second on one core\n", runs, rate}'
 
 echo
 echo "== bad inputs and piped outputs"

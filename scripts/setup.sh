@@ -34,7 +34,7 @@ test_packages=(
   libx11-dev libxtst-dev xvfb xauth xdotool imagemagick x11-utils x11-xserver-utils  # the window under Xvfb
   python3 python3-mido timidity fluid-soundfont-gm                                   # the MIDI file read back
   clang libclang-rt-dev valgrind                                                     # sanitizers, fuzzing
-  libbenchmark-dev time                                                              # bench/run.sh
+  libbenchmark-dev time sox                                                          # bench/run.sh
   musescore3 lilypond                                                                # the MusicXML score opened
   chromium chromium-driver python3-selenium                                          # the page in a browser
   sox                                                                                # output cases: a WAV read from a pipe
