@@ -243,6 +243,17 @@ case "$case_name" in
     is_wav sticky/late-new.wav
     [[ $(ls -A sticky | sort | tr '\n' ' ') == "late-new.wav late.wav theirs.wav " ]] || fail "sticky/ holds $(ls -A sticky)"
     ;;
+  immutable-old-file)
+    needs_root "make a file immutable"
+    echo old >a.wav
+    chattr +i a.wav 2>/dev/null || skip "this file system has no immutable files"
+    run "$(melody)" --wav a.wav
+    chattr -i a.wav
+    expect_status 1
+    expect_err "cannot write a.wav: it is immutable or append-only (chattr), so it cannot be replaced"
+    [[ $(cat a.wav) == old ]] || fail "the old file changed"
+    only a.wav
+    ;;
   device-node)
     needs_root "make a device node"
     mknod null c 1 3 2>/dev/null || skip "mknod is not allowed here"

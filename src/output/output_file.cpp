@@ -181,6 +181,12 @@ void OutputFile::open() {
     if ((folder.st_mode & S_ISVTX) && user != 0 && old.st_uid != user && folder.st_uid != user) {
       fail("it belongs to another user, and in the sticky folder " + folderPath_ + " only its owner may replace it");
     }
+    // Nobody, root included, may replace an immutable or append-only file.
+    struct statx attributes {};
+    if (statx(folderFd_, name_.c_str(), 0, STATX_BASIC_STATS, &attributes) == 0 &&
+        (attributes.stx_attributes & attributes.stx_attributes_mask & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND))) {
+      fail("it is immutable or append-only (chattr), so it cannot be replaced");
+    }
   }
   // An unnamed file now, which even kill -9 cannot leave behind; a named
   // one only when it is written, so that it exists for as short a time as can be.
