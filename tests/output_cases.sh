@@ -15,6 +15,8 @@ chmod 755 "$work"  # another user's runs come in too
 fail() { echo "FAIL ($case_name): $*"; [[ -s err ]] && { echo "standard error:"; cat err; }; exit 1; }
 skip() { echo "SKIP ($case_name): $*"; exit 77; }
 needs_root() { (( EUID == 0 )) || skip "needs root to $1"; }
+# A private mount namespace for a small tmpfs; a chroot, for one, has none to give.
+needs_mount_namespace() { unshare -m true 2>/dev/null || skip "no private mount namespace here to mount a tmpfs in"; }
 
 melody() { printf '22b n88 s'; }        # three notes, then play
 full_score() { printf '%120s' ''; }     # 120 quarter notes, 20 s of sound
@@ -156,6 +158,7 @@ case "$case_name" in
     ;;
   full-file-system)
     needs_root "mount a small tmpfs"
+    needs_mount_namespace
     # The WAV does not fit; the others still do, and the old WAV stays.
     mkdir disk
     unshare -m bash -c '
@@ -300,6 +303,7 @@ case "$case_name" in
     ;;
   window-full-file-system)
     needs_root "mount a small tmpfs"
+    needs_mount_namespace
     command -v xvfb-run >/dev/null || fail "xvfb-run is missing (scripts/setup.sh --for-tests installs it)"
     # In the window too, a WAV that does not fit is an ordinary error: no
     # abort, the other outputs in place.
