@@ -29,7 +29,7 @@ std::uint64_t BandLimitedSynth::sampleAtOrAfter(Cycles cycle) const {
 }
 
 void BandLimitedSynth::levelChange(Cycles cycle, int level) {
-  const std::int64_t delta = static_cast<std::int64_t>(level - level_) * kAmplitude;
+  const std::int32_t delta = (level - level_) * kAmplitude;
   level_ = level;
   if (delta == 0) return;
   const Cycles since = cycle > origin_ ? cycle - origin_ : 0;
@@ -37,7 +37,7 @@ void BandLimitedSynth::levelChange(Cycles cycle, int level) {
   const std::uint64_t whole = scaled / kTimerInputHz;
   const std::uint64_t remainder = scaled % kTimerInputHz;
   const auto phase = static_cast<std::size_t>((remainder * kStepPhases + kTimerInputHz / 2) / kTimerInputHz);
-  const std::int32_t* differences = kStepTable[phase].data();
+  const std::int16_t* differences = kStepTable[phase].data();
   if (differences_.empty()) differences_.assign(kRingSize, 0);
   // The first sample the step touches; what falls before the samples not yet
   // rendered goes straight into the running sum.
@@ -49,7 +49,7 @@ void BandLimitedSynth::levelChange(Cycles cycle, int level) {
   while (j < kWidth) {
     const std::size_t slot = static_cast<std::uint64_t>(first + j) & (kRingSize - 1);
     const int run = static_cast<int>(std::min<std::size_t>(kWidth - j, kRingSize - slot));
-    std::int64_t* target = differences_.data() + slot;
+    std::int32_t* target = differences_.data() + slot;
     for (int i = 0; i < run; ++i) target[i] += delta * differences[j + i];
     j += run;
   }
@@ -65,12 +65,13 @@ void BandLimitedSynth::render(std::int16_t* out, std::size_t count) {
   while (count > 0) {
     const std::size_t slot = rendered_ & (kRingSize - 1);
     const std::size_t run = std::min(count, kRingSize - slot);
-    std::int64_t* differences = differences_.data() + slot;
+    std::int32_t* differences = differences_.data() + slot;
     for (std::size_t i = 0; i < run; ++i) {
       sum += differences[i];
       differences[i] = 0;
-      const std::int64_t value = (sum + kStepUnit / 2) >> kStepUnitBits;
-      out[i] = static_cast<std::int16_t>(std::clamp<std::int64_t>(value, -32768, 32767));
+      // Within 16 bits without a clamp: the step table's maker checks that
+      // no sum of steps can swing that far.
+      out[i] = static_cast<std::int16_t>((sum + kStepUnit / 2) >> kStepUnitBits);
     }
     out += run;
     count -= run;

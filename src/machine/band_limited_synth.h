@@ -55,7 +55,9 @@ class BandLimitedSynth final : public LevelSink {
   std::uint64_t rendered_ = 0;
   std::int64_t accumulator_ = 0;
   std::uint64_t touchedEnd_ = 0;  // one past the last sample a step reaches
-  std::vector<std::int64_t> differences_;  // kRingSize slots, made at the first step
+  // kRingSize slots, made at the first step. 32 bits are enough: a slot
+  // holds at most two swings of the summed steps (checked by the table's maker).
+  std::vector<std::int32_t> differences_;
 };
 
 }  // namespace cantorivelle

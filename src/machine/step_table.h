@@ -17,7 +17,8 @@ inline constexpr int kStepPhases = 1024;
 inline constexpr int kStepUnitBits = 15;
 inline constexpr std::int64_t kStepUnit = std::int64_t{1} << kStepUnitBits;
 
-using StepTable = std::array<std::array<std::int32_t, kStepWidth>, kStepPhases + 1>;
+// Every difference fits 16 bits (the maker checks): half the table a 32-bit one would be.
+using StepTable = std::array<std::array<std::int16_t, kStepWidth>, kStepPhases + 1>;
 
 extern const StepTable kStepTable;
 

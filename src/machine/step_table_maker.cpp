@@ -1,12 +1,15 @@
 // Writes the synthesiser's step table as C++ source: the integral of a
 // Blackman-Harris windowed sinc, sampled at every phase and rounded to
 // integer differences. Run at build time; usage: step_table_maker OUT.cpp
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <numbers>
 #include <vector>
 
+#include "machine/band_limited_synth.h"
 #include "machine/step_table.h"
 
 namespace cantorivelle {
@@ -63,11 +66,38 @@ StepTable makeStepTable() {
       const double t = (j - half + 1) - fraction;
       // The last difference closes the step, so every phase sums to kStepUnit.
       const auto value = j == kStepWidth - 1 ? kStepUnit : static_cast<std::int64_t>(std::llround(stepAt(t) * kStepUnit));
-      result[phase][j] = static_cast<std::int32_t>(value - previous);
+      const std::int64_t difference = value - previous;
+      if (difference < INT16_MIN || difference > INT16_MAX) {
+        std::fprintf(stderr, "step_table_maker: difference %lld does not fit 16 bits\n", static_cast<long long>(difference));
+        std::exit(1);
+      }
+      result[phase][j] = static_cast<std::int16_t>(difference);
       previous = value;
     }
   }
   return result;
+}
+
+// How far a sum of steps can swing, in units of one step's height: the
+// synthesiser sums one step a level change at one output sample, each
+// weighted by the change of a level between -1 and +1. Summed by parts, that
+// is at most the largest partial step plus the step's total variation as the
+// change's time slides across the sample (the whole table in time order).
+double stepSwing(const StepTable& table) {
+  std::int64_t largest = kStepUnit;
+  std::int64_t variation = 0;
+  std::int64_t previous = kStepUnit;  // changes long before the sample: the whole step
+  for (int reach = kStepWidth - 1; reach >= 0; --reach) {  // later changes reach less far
+    for (int phase = 0; phase <= kStepPhases; ++phase) {
+      std::int64_t partial = 0;
+      for (int j = 0; j <= reach; ++j) partial += table[phase][j];
+      largest = std::max(largest, partial < 0 ? -partial : partial);
+      variation += partial > previous ? partial - previous : previous - partial;
+      previous = partial;
+    }
+  }
+  variation += previous < 0 ? -previous : previous;  // changes after the sample: nothing
+  return static_cast<double>(largest + variation) / kStepUnit;
 }
 
 }  // namespace
@@ -85,7 +115,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   const StepTable table = makeStepTable();
-  std::fprintf(out, "// Made by step_table_maker at build time.\n#include \"machine/step_table.h\"\n\n");
+  // The synthesiser relies on this: no sum of steps leaves the 16-bit
+  // samples, and the differences it keeps between samples fit 32 bits.
+  const double swing = stepSwing(table);
+  if (swing * BandLimitedSynth::kAmplitude > 32767) {
+    std::fprintf(stderr, "step_table_maker: steps can swing %.3f x %d, beyond 16 bits\n", swing,
+                 static_cast<int>(BandLimitedSynth::kAmplitude));
+    return 1;
+  }
+  std::fprintf(out, "// Made by step_table_maker at build time. A sum of steps swings at most %.3f steps.\n", swing);
+  std::fprintf(out, "#include \"machine/step_table.h\"\n\n");
   std::fprintf(out, "namespace cantorivelle {\n\nconst StepTable kStepTable = {{\n");
   for (const auto& phase : table) {
     std::fprintf(out, "    {{");
