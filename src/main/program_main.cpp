@@ -69,12 +69,17 @@ void hangUpAsTerminate(int) { kill(getpid(), SIGTERM); }
 // While the outputs are being completed, the program is ending anyway.
 void alreadyEnding(int) {}
 
-// Runs the program until it ends; returns its exit status.
+// Runs the program until it ends; returns its exit status. A failure of the
+// machine under it ends the run too, and its outputs are still completed
+// with what the run made.
 int runToEnd(ProgramState& state, DisplayServices& io) {
   try {
     runProgram(state, io);
   } catch (const ProgramExit& exit) {
     return exit.status;
+  } catch (const std::exception& error) {
+    std::cerr << "cantorivelle: the run stopped: " << error.what() << '\n';
+    return kFailureStatus;
   }
   return 0;
 }
