@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <complex>
 #include <numbers>
 #include <vector>
@@ -94,6 +96,26 @@ TEST(Synthesis, TheSquareWaveIsSymmetricAroundZero) {
   EXPECT_NEAR(third / first, 1.0 / 3, 0.02);
   EXPECT_LT(second / first, 0.01);
   EXPECT_LT(spectrum[0] / first, 0.01) << "no DC offset";
+}
+
+TEST(Synthesis, EveryFrequencyStaysNearItsAmplitudeAndEndsInSilence) {
+  // The samples are not clamped: summed steps must stay within range over
+  // the whole range of the timer, up to edges closer than a sample apart.
+  for (const int frequency : {37, 87, 783, 5000, 18000, 24000, 32767}) {
+    SimHost host;
+    std::vector<std::int16_t> samples;
+    host.onSamples([&](const std::int16_t* data, std::size_t count) { samples.insert(samples.end(), data, data + count); });
+    DisplayServices io(host);
+    io.playTone(frequency, 4);
+    host.passTime(6 * kCyclesPerTick);
+    host.flushSamples();
+    int loudest = 0;
+    for (const std::int16_t sample : samples) loudest = std::max(loudest, std::abs(static_cast<int>(sample)));
+    EXPECT_LE(loudest, 8000 * 6 / 5) << frequency << " Hz";  // the Gibbs overshoot at most
+    EXPECT_GT(loudest, frequency < 20000 ? 4000 : 0) << frequency << " Hz";
+    ASSERT_FALSE(samples.empty());
+    EXPECT_EQ(samples.back(), 0) << frequency << " Hz";
+  }
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "machine/step_table.h"
 
 namespace cantorivelle {
@@ -55,24 +59,51 @@ void BandLimitedSynth::levelChange(Cycles cycle, int level) {
   }
 }
 
+namespace {
+
+// Sums the differences into samples, clearing them; returns the sum after
+// the last. The sums stay within 32 bits and the samples within 16 without
+// a clamp: the step table's maker checks that no sum of steps swings that far.
+std::int32_t sumIntoSamples(std::int32_t sum, std::int32_t* differences, std::int16_t* out, std::size_t count) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Four at a time: a running sum within the four, plus the one carried in.
+  const __m128i half = _mm_set1_epi32(static_cast<std::int32_t>(kStepUnit / 2));
+  __m128i carried = _mm_set1_epi32(sum);
+  for (; i + 4 <= count; i += 4) {
+    auto* at = reinterpret_cast<__m128i*>(differences + i);
+    __m128i sums = _mm_loadu_si128(at);
+    _mm_storeu_si128(at, _mm_setzero_si128());
+    sums = _mm_add_epi32(sums, _mm_slli_si128(sums, 4));
+    sums = _mm_add_epi32(sums, _mm_slli_si128(sums, 8));
+    sums = _mm_add_epi32(sums, carried);
+    carried = _mm_shuffle_epi32(sums, _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128i samples = _mm_srai_epi32(_mm_add_epi32(sums, half), kStepUnitBits);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(samples, samples));
+  }
+  sum = _mm_cvtsi128_si32(carried);
+#endif
+  for (; i < count; ++i) {
+    sum += differences[i];
+    differences[i] = 0;
+    out[i] = static_cast<std::int16_t>((sum + kStepUnit / 2) >> kStepUnitBits);
+  }
+  return sum;
+}
+
+}  // namespace
+
 void BandLimitedSynth::render(std::int16_t* out, std::size_t count) {
   if (differences_.empty()) {  // no step yet: silence
     std::fill(out, out + count, std::int16_t{0});
     rendered_ += count;
     return;
   }
-  std::int64_t sum = accumulator_;
+  std::int32_t sum = accumulator_;
   while (count > 0) {
     const std::size_t slot = rendered_ & (kRingSize - 1);
     const std::size_t run = std::min(count, kRingSize - slot);
-    std::int32_t* differences = differences_.data() + slot;
-    for (std::size_t i = 0; i < run; ++i) {
-      sum += differences[i];
-      differences[i] = 0;
-      // Within 16 bits without a clamp: the step table's maker checks that
-      // no sum of steps can swing that far.
-      out[i] = static_cast<std::int16_t>((sum + kStepUnit / 2) >> kStepUnitBits);
-    }
+    sum = sumIntoSamples(sum, differences_.data() + slot, out, run);
     out += run;
     count -= run;
     rendered_ += run;

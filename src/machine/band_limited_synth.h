@@ -53,7 +53,7 @@ class BandLimitedSynth final : public LevelSink {
   Cycles origin_ = 0;
   int level_ = 0;
   std::uint64_t rendered_ = 0;
-  std::int64_t accumulator_ = 0;
+  std::int32_t accumulator_ = 0;  // the running sum: within 32 bits, as the ring
   std::uint64_t touchedEnd_ = 0;  // one past the last sample a step reaches
   // kRingSize slots, made at the first step. 32 bits are enough: a slot
   // holds at most two swings of the summed steps (checked by the table's maker).
