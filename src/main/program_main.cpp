@@ -157,14 +157,15 @@ int programMain(int argc, const char* const* argv) {
   if (!parsed.options) return parsed.exitStatus;
   const RunOptions& options = *parsed.options;
   try {
-    // A melody to reopen is read first: a file that does not fit stops the run before anything is touched.
-    std::vector<std::string> typedKeys;
-    if (!options.openPath.empty()) typedKeys = keysOfMelodyFile(options.openPath, options.noteLimit);
+    // Outputs that cannot all be had make a wrong command line, found first.
     std::vector<std::unique_ptr<OutputFile>> files;
     if (const auto conflict = RunOutputs::conflicts(options.outputs, files)) {
       std::cerr << "cantorivelle: " << *conflict << '\n';
       return kUsageStatus;
     }
+    // A melody to reopen is read next: a file that does not fit stops the run before anything is touched.
+    std::vector<std::string> typedKeys;
+    if (!options.openPath.empty()) typedKeys = keysOfMelodyFile(options.openPath, options.noteLimit);
     RunOutputs outputs(options.outputs, std::move(files));
     const std::optional<ConsoleFont> font = fontForRun(options);
     if (options.headless) return runHeadless(outputs, font ? &*font : nullptr, typedKeys);
