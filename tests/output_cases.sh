@@ -125,6 +125,16 @@ case "$case_name" in
     [[ -c /dev/null ]] || fail "/dev/null is no longer a device"
     only file.wav piped.wav piped.mid stat
     ;;
+  one-failure-costs-nothing-else)
+    # /dev/full takes no byte: that output fails with the system's reason,
+    # and the others are all in place.
+    echo old >a.wav
+    run "$(melody)" --wav a.wav --midi /dev/full --screenshot a.png
+    expect_status 1
+    expect_err "cannot write /dev/full: No space left on device"
+    is_wav a.wav; is_png a.png
+    only a.wav a.png
+    ;;
   refused-before-the-run)
     # Each of these is a usage error, found before any key is read.
     touch existing
