@@ -2,7 +2,6 @@
 
 #include <optional>
 #include <random>
-#include <sstream>
 #include <string>
 
 #include "program/program_state.h"
@@ -23,7 +22,7 @@ struct EditorRun {
   Framebuffer screen;
 
   explicit EditorRun(const std::string& keys) {
-    std::istringstream input(keys);
+    ByteInput input = ByteInput::fromText(keys);
     SimHost host(&input);
     DisplayServices io(host);
     io.keepFinalScreen(true);

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sstream>
 
 #include "machine/display_services.h"
 #include "machine/keyboard.h"
@@ -83,7 +82,7 @@ TEST(KeyboardBuffer, KeepsTextsInOrderAndCountsEveryPress) {
 }
 
 TEST(ReadKey, RedirectedInputGivesOneByteAReadAndItsEndEndsTheProgram) {
-  std::istringstream input(std::string("2\0q", 3));
+  ByteInput input = ByteInput::fromText(std::string("2\0q", 3));
   SimHost host(&input);
   DisplayServices io(host);
   EXPECT_EQ(io.readKey(), "2");
@@ -99,7 +98,7 @@ TEST(ReadKey, RedirectedInputGivesOneByteAReadAndItsEndEndsTheProgram) {
 }
 
 TEST(ReadKey, RedirectedBytesDoNotEndATimedWait) {
-  std::istringstream input("xyz");
+  ByteInput input = ByteInput::fromText("xyz");
   SimHost host(&input);
   DisplayServices io(host);
   io.waitSecondsOrKey(5);

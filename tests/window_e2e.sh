@@ -6,8 +6,9 @@ program=$1
 case_name=$2
 close_window=$3
 title_reference=$4
+picture="/usr/bin/python3 $(dirname "$0")/window_picture.py"
 work=$(mktemp -d)
-trap 'kill "${app_pid:-}" "${xvfb_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'kill "${app_pid:-}" "${wm_pid:-}" "${xvfb_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
 convert=/usr/bin/convert  # another program named convert may come first on PATH
 for tool in Xvfb xdotool "$convert" /usr/bin/import; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/setup.sh --for-tests installs it)"; exit 1; }
@@ -16,14 +17,32 @@ done
 fail() { echo "FAIL: $*"; exit 1; }
 no_display_line="cantorivelle: no display to open a window on; --headless runs without one"
 
-start_display() {
+start_display() {  # start_display [WIDTHxHEIGHT]
   exec 3>"$work/display"
-  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${1:-1600x1200}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.05; done
   export DISPLAY=":$(head -n1 "$work/display")"
   unset WAYLAND_DISPLAY
   export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+}
+
+# Minimum sizes and full screen are the window manager's to grant.
+start_window_manager() {
+  command -v openbox >/dev/null || fail "openbox is missing (scripts/setup.sh --for-tests installs it)"
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && return; sleep 0.05; done
+  fail "openbox did not start"
+}
+
+# The window's size as the X server has it.
+window_size() { xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p'; }
+
+# Shift alone ends each of the three timed waits and types nothing: the editor follows.
+to_the_editor() {
+  for _ in 1 2 3; do xdotool key --window "$window" shift; sleep 0.3; done
+  sleep 0.3
 }
 
 # Starts the program with the given options; its standard input is /dev/null
@@ -45,8 +64,6 @@ start_program_with_input() {
 
 shot() { /usr/bin/import -window "$window" "$1"; }
 
-# The colours of a picture, as #RRGGBB, one per line.
-colours() { "$convert" "$1" -format %c histogram:info:- | grep -o '#[0-9A-F]\{6\}' | sort -u; }
 
 wait_exit() {  # wait_exit SECONDS: sets $status to the program's exit status, or fails
   for _ in $(seq $(( $1 * 20 ))); do
@@ -66,27 +83,61 @@ case "$case_name" in
     start_program
     sleep 1
     shot "$work/title.png"
-    got=$(colours "$work/title.png" | tr '\n' ' ')
-    [[ "$got" == "#000000 #00AA00 #AA0000 #FFFF55 " ]] || fail "title screen colours: $got"
     size=$("$convert" "$work/title.png" -format '%w %h' info:)
     [[ "$size" == "1280 960" ]] || fail "window size $size"
-    # Back to 720 x 400, it is the VGA text screen the simulated machine renders;
-    # only the odd column or row of the non-integer scaling may differ.
+    # Smoothed across (720 to 1280), twice as tall by nearest neighbour: the
+    # title's colours and their blends, and sampled back to 720 x 400 the VGA
+    # text screen the simulated machine renders.
+    $picture colours "$work/title.png" '#000000' '#00AA00' '#AA0000' '#FFFF55' || fail "title screen colours"
     "$title_reference" "$work/reference.png"
-    "$convert" "$work/title.png" -sample '720x400!' "$work/title-720.png"
-    differing=$(/usr/bin/compare -metric AE "$work/title-720.png" "$work/reference.png" null: 2>&1 || true)
-    lit=$("$convert" "$work/reference.png" -fill white +opaque black -format '%[fx:int(mean*w*h)]' info:)
-    (( differing * 10 < lit )) || fail "$differing of $lit lit pixels differ from the VGA rendering"
+    $picture matches "$work/title.png" "$work/reference.png" || fail "not the VGA rendering"
     ;;
-  key-ends-first-wait)
+  key-ends-first-wait|f11-ends-first-wait)
+    # F11 is the program's key, as on the PC, not the window's full screen.
+    key=x
+    [[ "$case_name" == f11-* ]] && key=F11
     start_display
     start_program
     sleep 0.8
-    xdotool key --window "$window" x
+    xdotool key --window "$window" "$key"
     sleep 1.2  # well inside the 5 s the title would stay
     shot "$work/second.png"
-    got=$(colours "$work/second.png" | tr '\n' ' ')
-    [[ "$got" == "#000000 #00AA00 " ]] || fail "expected the instruction screen, colours: $got"
+    $picture colours "$work/second.png" '#000000' '#00AA00' || fail "expected the instruction screen"
+    [[ "$(window_size)" == "1280x960" ]] || fail "the window changed size: $(window_size)"
+    ;;
+  odd-size-keeps-line-weight)
+    start_display 1600x1000
+    start_window_manager
+    start_program
+    to_the_editor
+    xdotool windowsize --sync "$window" 1000 750
+    sleep 0.5
+    [[ "$(window_size)" == "1000x750" ]] || fail "the window is $(window_size), not 1000x750"
+    shot "$work/odd.png"
+    $picture line-weights "$work/odd.png" || fail "uneven lines at 1000x750"
+    ;;
+  full-screen-keeps-line-weight)
+    start_display 1600x1000
+    start_window_manager
+    start_program
+    to_the_editor
+    xdotool key --window "$window" alt+Return
+    sleep 0.8
+    [[ "$(window_size)" == "1600x1000" ]] || fail "Alt+Enter gave $(window_size), not the full screen"
+    shot "$work/full.png"
+    $picture line-weights "$work/full.png" || fail "uneven lines in full screen"
+    xdotool key --window "$window" alt+Return
+    sleep 0.8
+    [[ "$(window_size)" == "1280x960" ]] || fail "Alt+Enter again gave $(window_size)"
+    ;;
+  minimum-size)
+    start_display
+    start_window_manager
+    start_program
+    xdotool windowsize --sync "$window" 333 250 || true
+    sleep 0.5
+    read -r width height < <(window_size | tr x ' ')
+    (( width >= 640 && height >= 480 )) || fail "the window shrank to ${width}x${height}"
     ;;
   close-button)
     start_display
@@ -176,6 +227,20 @@ PY
     [[ "$status" == 5 ]] || fail "exit status $status without a display"
     [[ "$(head -n1 "$work/err")" == "$no_display_line" ]] || fail "first line: $(cat "$work/err")"
     grep -q "Appel de fonction interdit" "$work/err" || fail "no error report: $(cat "$work/err")"
+    ;;
+  display-lost)
+    # The X server goes away mid-run: the run ends as at SIGTERM, its outputs complete.
+    mkdir "$work/kept"
+    start_display
+    start_program --wav "$work/kept/melody.wav" --midi "$work/kept/melody.mid"
+    sleep 0.5
+    kill -KILL "$xvfb_pid"
+    wait_exit 5
+    [[ "$status" == 0 ]] || fail "exit status $status when the display went away: $(cat "$work/err")"
+    grep -q "the display went away" "$work/err" || fail "nothing said: $(cat "$work/err")"
+    [[ -s "$work/kept/melody.wav" ]] || fail "no WAV file written"
+    leftovers=$(ls -A "$work/kept" | grep -v '^melody\.wav$' || true)
+    [[ -z "$leftovers" ]] || fail "left behind: $leftovers"
     ;;
   no-sound-card)
     # ALSA asked for a card that is not there: the program's one warning, and the window goes on.

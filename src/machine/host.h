@@ -19,8 +19,9 @@ class Host {
   // Returns at `deadline` (kNever: no limit) or at the first key press that
   // happens after the call, whichever comes first. The press stays buffered.
   virtual void waitForKeyPress(Cycles deadline) = 0;
-  // The oldest key text, or an empty text when none is waiting. When input
-  // is redirected, one byte of it, waiting for it; nothing at its end.
+  // The oldest key text, or an empty text when none is waiting (a host may
+  // first sleep a moment for one, instead of being polled in a busy loop).
+  // When input is redirected, one byte of it, waiting for it; nothing at its end.
   virtual std::optional<std::string> readKey() = 0;
   // Waits until the tone generator takes another tone, then queues it.
   virtual void playTone(const Tone& tone) = 0;

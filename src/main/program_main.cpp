@@ -95,7 +95,8 @@ int runHeadless(RunOutputs& outputs, const ConsoleFont* font, const std::vector<
   setHandler({SIGINT, SIGTERM, SIGHUP}, endInput);
   outputs.open();
   outputs.startSound();
-  SimHost host(&std::cin);
+  ByteInput keys(STDIN_FILENO);
+  SimHost host(&keys);
   host.onSamples(outputs.sampleConsumer());
   DisplayServices io(host);
   io.typeAhead(typedKeys);

@@ -3,7 +3,6 @@
 #include <array>
 #include <optional>
 #include <span>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -112,13 +111,13 @@ class CheckingHost final : public Host {
 
 // One input's whole run: the keys, the machine, the state and the display.
 struct Run {
-  std::istringstream keys;
+  ByteInput keys;
   SimHost machine{&keys};
   ProgramState state;
   CheckingHost host{machine, state};
   DisplayServices io{host};
 
-  explicit Run(std::string input) : keys(std::move(input)) {}
+  explicit Run(std::string input) : keys(ByteInput::fromText(std::move(input))) {}
 };
 
 }  // namespace

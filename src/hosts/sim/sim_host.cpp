@@ -4,7 +4,7 @@
 
 namespace cantorivelle {
 
-SimHost::SimHost(std::istream* redirectedInput, std::uint32_t rateHz) : input_(redirectedInput), speaker_(rateHz) {}
+SimHost::SimHost(ByteInput* redirectedInput, std::uint32_t rateHz) : input_(redirectedInput), speaker_(rateHz) {}
 
 void SimHost::schedulePress(Cycles cycle, std::string text) { scheduled_.emplace(cycle, std::move(text)); }
 
@@ -35,9 +35,9 @@ void SimHost::waitForKeyPress(Cycles deadline) {
 
 std::optional<std::string> SimHost::readKey() {
   if (input_ != nullptr) {
-    const int byte = input_->get();
-    if (byte == std::char_traits<char>::eof()) return std::nullopt;
-    return std::string(1, static_cast<char>(byte));
+    const std::optional<char> byte = input_->next();
+    if (!byte) return std::nullopt;
+    return std::string(1, *byte);
   }
   if (keyboard_.empty()) {
     // The person pauses until their next press; with none left, input has ended.

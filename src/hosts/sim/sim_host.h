@@ -5,10 +5,10 @@
 // given cycles (as a person at the keyboard would make them). The speaker
 // runs in simulated time and hands its samples to an optional consumer.
 #include <cstdint>
-#include <istream>
 #include <map>
 #include <string>
 
+#include "hosts/byte_input.h"
 #include "machine/host.h"
 #include "machine/keyboard.h"
 #include "machine/speaker_timeline.h"
@@ -18,7 +18,7 @@ namespace cantorivelle {
 class SimHost final : public Host {
  public:
   // `redirectedInput` null: keys come from scheduled presses only.
-  explicit SimHost(std::istream* redirectedInput = nullptr,
+  explicit SimHost(ByteInput* redirectedInput = nullptr,
                    std::uint32_t rateHz = BandLimitedSynth::kDefaultRateHz);
 
   // A key press at `cycle` that reads as `text` (empty: Shift, Ctrl or Alt alone).
@@ -42,7 +42,7 @@ class SimHost final : public Host {
   void advanceTo(Cycles target);
   void deliverDuePresses();
 
-  std::istream* input_;
+  ByteInput* input_;
   KeyboardBuffer keyboard_;
   std::multimap<Cycles, std::string> scheduled_;
   Cycles now_ = 0;

@@ -1,0 +1,24 @@
+#include "hosts/sdl/sharp_scaling.h"
+
+#include <algorithm>
+
+namespace cantorivelle {
+
+SharpScaling sharpScaling(int sourceWidth, int sourceHeight, int windowWidth, int windowHeight) {
+  SharpScaling scaling;
+  PictureArea& area = scaling.area;
+  area.width = windowWidth;
+  area.height = windowHeight;
+  if (windowWidth * 3 > windowHeight * 4) {
+    area.width = windowHeight * 4 / 3;
+  } else {
+    area.height = windowWidth * 3 / 4;
+  }
+  area.x = (windowWidth - area.width) / 2;
+  area.y = (windowHeight - area.height) / 2;
+  scaling.wholeX = std::max(1, area.width / sourceWidth);
+  scaling.wholeY = std::max(1, area.height / sourceHeight);
+  return scaling;
+}
+
+}  // namespace cantorivelle

@@ -1,0 +1,38 @@
+// Where the window's picture goes and how much of its enlargement is by
+// whole multiples, for the sizes people give the window.
+#include "hosts/sdl/sharp_scaling.h"
+
+#include <gtest/gtest.h>
+
+namespace cantorivelle {
+namespace {
+
+struct ScalingCase {
+  int sourceWidth, sourceHeight, windowWidth, windowHeight;
+  SharpScaling expected;
+};
+
+TEST(SharpScaling, TheLargestWholeMultipleThatFitsEachAxisOfTheFourByThreeArea) {
+  const ScalingCase cases[] = {
+      {640, 480, 1280, 960, {{0, 0, 1280, 960}, 2, 2}},     // exact: nothing is smoothed
+      {640, 480, 640, 480, {{0, 0, 640, 480}, 1, 1}},       // the minimum size
+      {640, 480, 1000, 750, {{0, 0, 1000, 750}, 1, 1}},     // 1.56: all of it smoothed
+      {640, 480, 1600, 1000, {{133, 0, 1333, 1000}, 2, 2}}, // full screen, pillarboxed
+      {640, 480, 1024, 1200, {{0, 216, 1024, 768}, 1, 1}},  // letterboxed
+      {640, 480, 2000, 1500, {{0, 0, 2000, 1500}, 3, 3}},
+      {720, 400, 1280, 960, {{0, 0, 1280, 960}, 1, 2}},     // text: each axis its own
+      {720, 400, 1600, 1000, {{133, 0, 1333, 1000}, 1, 2}},
+      {720, 400, 2880, 2160, {{0, 0, 2880, 2160}, 4, 5}},
+      {640, 480, 333, 250, {{0, 0, 333, 249}, 1, 1}},       // smaller than the picture: never below one
+  };
+  for (const ScalingCase& c : cases) {
+    const SharpScaling got = sharpScaling(c.sourceWidth, c.sourceHeight, c.windowWidth, c.windowHeight);
+    EXPECT_EQ(got, c.expected) << c.sourceWidth << "x" << c.sourceHeight << " in " << c.windowWidth << "x"
+                               << c.windowHeight << ": area " << got.area.x << "," << got.area.y << " "
+                               << got.area.width << "x" << got.area.height << ", x" << got.wholeX << " y"
+                               << got.wholeY;
+  }
+}
+
+}  // namespace
+}  // namespace cantorivelle

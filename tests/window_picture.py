@@ -1,0 +1,103 @@
+#!/usr/bin/python3
+"""Checks on screenshots of the window, whose picture is scaled smoothly past
+its whole multiple: colours are compared with room for blended edges.
+
+  window_picture.py colours SHOT #RRGGBB...     every pixel is one of the colours or a blend of two
+  window_picture.py matches SHOT REFERENCE      sampled back to the reference's size, it is the reference
+  window_picture.py line-weights SHOT           the horizontal staff lines all carry the same ink
+"""
+import sys
+from PIL import Image
+
+BLEND_TOLERANCE = 24  # per channel, for rounding in the smoothing
+
+
+def rgb(hex_colour):
+    return tuple(int(hex_colour[i:i + 2], 16) for i in (1, 3, 5))
+
+
+def is_blend(pixel, a, b):
+    """Whether `pixel` lies on the way from colour a to colour b."""
+    span = [b[i] - a[i] for i in range(3)]
+    length = sum(s * s for s in span)
+    t = 0 if length == 0 else max(0.0, min(1.0, sum((pixel[i] - a[i]) * span[i] for i in range(3)) / length))
+    return all(abs(pixel[i] - (a[i] + t * span[i])) <= BLEND_TOLERANCE for i in range(3))
+
+
+def colours(shot, expected):
+    image = Image.open(shot).convert("RGB")
+    palette = [rgb(c) for c in expected]
+    counts = image.getcolors(maxcolors=1 << 24)
+    total = sum(n for n, _ in counts)
+    for colour in palette:
+        near = sum(n for n, p in counts if all(abs(p[i] - colour[i]) <= 2 for i in range(3)))
+        if near == 0:
+            sys.exit(f"FAIL: no pixel of {'#%02X%02X%02X' % colour}")
+    stray = sum(n for n, p in counts
+                if not any(is_blend(p, a, b) for a in palette for b in palette))
+    # Where three colours meet, a smoothed pixel mixes all three: a few may.
+    if stray > total // 1000:
+        sys.exit(f"FAIL: {stray} of {total} pixels are neither {' '.join(expected)} nor a blend of two")
+
+
+def matches(shot, reference):
+    image = Image.open(shot).convert("RGB")
+    wanted = Image.open(reference).convert("RGB")
+    w, h = wanted.size
+    sx, sy = image.width / w, image.height / h
+    differing = lit = 0
+    for y in range(h):
+        for x in range(w):
+            expected = wanted.getpixel((x, y))
+            got = image.getpixel((int((x + 0.5) * sx), int((y + 0.5) * sy)))
+            lit += expected != (0, 0, 0)
+            differing += any(abs(got[i] - expected[i]) > 96 for i in range(3))
+    # A smoothed pixel sampled at its source pixel's centre keeps at least
+    # two thirds of it: only the odd one at a seam may differ more.
+    if differing * 20 > lit:
+        sys.exit(f"FAIL: {differing} of {lit} lit pixels differ from the reference")
+
+
+def coverage(pixel):
+    """How much of a pixel a line covers: its brightness against the line's
+    own full colour, green (0x00AA00) or yellow (0xFFFF55) on black."""
+    r, g, _ = pixel
+    full = 0xAA if r < g / 2 else 0xFF
+    return min(1.0, g / full)
+
+
+def line_weights(shot):
+    image = Image.open(shot).convert("RGB")
+    w, h = image.size
+    columns = [w * k // 16 for k in range(9, 15)]  # right of the first note, left of the border
+    weights = []
+    for x in columns:
+        ink = [coverage(image.getpixel((x, y))) for y in range(h)]
+        runs, run = [], 0.0
+        for value in ink + [0]:
+            if value > 0.04:
+                run += value
+            elif run:
+                runs.append(run)
+                run = 0.0
+        weights.append(runs)
+    counts = {len(runs) for runs in weights}
+    if len(counts) != 1:
+        sys.exit(f"FAIL: the columns cross different numbers of lines: {sorted(counts)}")
+    lines = [sorted(column[i] for column in weights)[len(weights) // 2] for i in range(len(weights[0]))]
+    if len(lines) < 30:
+        sys.exit(f"FAIL: only {len(lines)} horizontal lines found")
+    # Smoothing a one-pixel line moves its weight by a tenth or so with its
+    # phase; scaling by nearest neighbour alone makes it one pixel or two.
+    median = sorted(lines)[len(lines) // 2]
+    uneven = [round(weight, 2) for weight in lines if abs(weight - median) > median / 5]
+    if uneven:
+        sys.exit(f"FAIL: lines of uneven weight: {uneven} (most weigh {median:.2f})")
+    print(f"{len(lines)} lines, each {median:.2f} px of ink")
+
+
+if __name__ == "__main__":
+    command, args = sys.argv[1], sys.argv[2:]
+    {"colours": lambda: colours(args[0], args[1:]),
+     "matches": lambda: matches(args[0], args[1]),
+     "line-weights": lambda: line_weights(args[0])}[command]()
