@@ -52,21 +52,63 @@ PY
 
 echo
 echo "== the window (Xvfb)"
+# Idle cost, key to screen, first tone, keys from a pipe, memory.
 exec 3>"$work/display"
 Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.05; done
-export DISPLAY=":$(head -n1 "$work/display")" SDL_AUDIODRIVER=dummy
-build-bench/bench/window_bench
+export DISPLAY=":$(head -n1 "$work/display")" SDL_DISKAUDIOFILE=/dev/null
+SDL_AUDIODRIVER=disk build-bench/bench/window_bench 2>/dev/null
+SDL_AUDIODRIVER=dummy build-bench/bench/window_bench --tone-only 2>/dev/null
 python3 - "$program" <<'PY'
-import subprocess, sys, time
+import glob, os, subprocess, sys, time
 program = sys.argv[1]
-# A melody typed on standard input; Shift presses in the window end the three waits.
-app = subprocess.Popen(["/usr/bin/time", "-f", "%M", program], stdin=subprocess.PIPE, stderr=subprocess.PIPE)
-time.sleep(1)
-for _ in range(3):
-    subprocess.run(["xdotool", "key", "shift"], check=True)
-    time.sleep(0.3)
+
+def start(audio, stdin, timed=False):
+    """The program in its window, taken past the three timed waits by Shift presses."""
+    env = dict(os.environ, SDL_AUDIODRIVER=audio)
+    # GNU time measures from a small parent: a child forked from Python would count Python's pages too.
+    command = ["/usr/bin/time", "-f", "%M", program] if timed else [program]
+    app = subprocess.Popen(command, stdin=stdin, stderr=subprocess.PIPE if timed else subprocess.DEVNULL, env=env)
+    time.sleep(1)
+    for _ in range(3):
+        subprocess.run(["xdotool", "key", "shift"], check=True)
+        time.sleep(0.3)
+    time.sleep(0.5)
+    return app
+
+def cpu_and_wakeups(pid):
+    """CPU seconds of the process, and its threads' voluntary context switches."""
+    fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
+    cpu = (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    switches = 0
+    for status in glob.glob(f"/proc/{pid}/task/*/status"):
+        with open(status) as lines:
+            switches += sum(int(line.split()[1]) for line in lines if line.startswith("voluntary_ctxt_switches"))
+    return time.monotonic(), cpu, switches
+
+# The editor waiting for a key, with SDL's disk audio driver.
+app = start("disk", subprocess.DEVNULL)
+t0, cpu0, woke0 = cpu_and_wakeups(app.pid)
+time.sleep(10)
+t1, cpu1, woke1 = cpu_and_wakeups(app.pid)
+app.terminate()
+app.wait()
+print(f"window idle in the editor: {100 * (cpu1 - cpu0) / (t1 - t0):.2f} % of one core, "
+      f"{(woke1 - woke0) / (t1 - t0):.1f} wake-ups a second (all threads, 10 s, disk audio)")
+
+# Keys from a pipe once the editor is up: the note moved up and down.
+keys = b"28" * 500000
+app = start("dummy", subprocess.PIPE)
+began = time.perf_counter()
+app.stdin.write(keys)
+app.stdin.close()
+app.wait()
+elapsed = time.perf_counter() - began
+print(f"keys piped into the window: {len(keys)} in {elapsed:.2f} s, {len(keys) / elapsed:.0f} keys a second")
+
+# A melody typed on standard input.
+app = start("dummy", subprocess.PIPE, timed=True)
 _, err = app.communicate(b"22b 8888c  n 2222 s")
 peak_mb = int(err.decode().split()[-1]) / 1024
 print(f"peak resident memory of a window run (a melody written and played): {peak_mb:.1f} MB")

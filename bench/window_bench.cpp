@@ -1,15 +1,19 @@
-// The window on a real display: how much of a core the editor takes while
-// it waits for keys, and how soon a key press is on the screen.
-// Run under X (Xvfb will do): window_bench
-#include <SDL.h>
+// The window on a real display: how soon a key press is on the screen, and
+// how soon a tone reaches the audio device after the speaker was silent.
+// Run under X (Xvfb will do), with SDL_AUDIODRIVER set: window_bench [--tone-only]
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#include <sys/resource.h>
+
+#include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "hosts/sdl/sdl_host.h"
@@ -18,11 +22,8 @@
 
 namespace {
 
-double cpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
+using Clock = std::chrono::steady_clock;
+using namespace cantorivelle;
 
 // A real key press through the X server, as the keyboard makes it.
 void pressKey(Display* display, KeySym key) {
@@ -32,33 +33,29 @@ void pressKey(Display* display, KeySym key) {
   XFlush(display);
 }
 
-}  // namespace
+void printSpread(const char* what, std::vector<double> ms) {
+  std::sort(ms.begin(), ms.end());
+  std::printf("%s: median %.3f ms, 95th percentile %.3f ms, max %.3f ms (%zu)\n", what, ms[ms.size() / 2],
+              ms[ms.size() * 95 / 100], ms.back(), ms.size());
+}
 
-int main() {
-  using namespace cantorivelle;
-  using Clock = std::chrono::steady_clock;
-  const ConsoleFont font = loadConsoleFont(kDefaultFontPath);
-  SdlHost host(font);
-  DisplayServices io(host);
-  host.attach(io);
-  io.enterGraphicsMode();
-  drawStaves(io);
+// Key to screen: a key through the X server, the editor's redraw, the next presented frame.
+std::vector<double> keyToFrame(SdlHost& host, DisplayServices& io) {
+  Display* keyboard = XOpenDisplay(nullptr);
+  if (keyboard == nullptr) std::exit(1);
+  SDL_RaiseWindow(SDL_GetWindowFromID(1));
   NoteCursor cursor;
   drawNote(io, cursor, false);
-
-  // Idle: the editor's loop polling an empty keyboard.
-  const double cpuBefore = cpuSeconds();
-  const auto idleStart = Clock::now();
-  while (Clock::now() - idleStart < std::chrono::seconds(3)) io.readKey();
-  const double idleShare = (cpuSeconds() - cpuBefore) / std::chrono::duration<double>(Clock::now() - idleStart).count();
-
-  // Key to screen: a key through the X server, the editor's redraw, the next presented frame.
-  Display* keyboard = XOpenDisplay(nullptr);
-  if (keyboard == nullptr) return 1;
-  SDL_RaiseWindow(SDL_GetWindowFromID(1));
   std::vector<double> latenciesMs;
   for (int press = 0; press < 200; ++press) {
     const bool down = (press / 10) % 2 == 0;
+    const std::uint64_t frames = host.framesPresented();
+    Clock::time_point shown{};
+    std::thread watcher([&] {
+      while (host.framesPresented() == frames) {
+      }
+      shown = Clock::now();
+    });
     const auto start = Clock::now();
     pressKey(keyboard, down ? XK_2 : XK_8);
     while (io.readKey().empty()) {
@@ -66,14 +63,56 @@ int main() {
     eraseNote(io, cursor);
     cursor.y += down ? 5 : -5;
     drawNote(io, cursor, false);
-    const std::uint64_t frames = host.framesPresented();
-    while (host.framesPresented() == frames) io.readKey();
-    latenciesMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    io.readKey();  // the editor polls on, and the window shows what it drew
+    watcher.join();
+    latenciesMs.push_back(std::chrono::duration<double, std::milli>(shown - start).count());
   }
   XCloseDisplay(keyboard);
-  std::sort(latenciesMs.begin(), latenciesMs.end());
-  std::printf("window idle CPU share: %.2f %% of one core (editor waiting for keys, 3 s)\n", idleShare * 100);
-  std::printf("key press to presented frame: median %.3f ms, 95th percentile %.3f ms, max %.3f ms (200 presses)\n",
-              latenciesMs[latenciesMs.size() / 2], latenciesMs[latenciesMs.size() * 95 / 100], latenciesMs.back());
+  return latenciesMs;
+}
+
+// First tone: the editor idles until the device sleeps, then a tone is
+// played; a watcher sees the device take its first samples.
+std::vector<double> firstTone(SdlHost& host, DisplayServices& io) {
+  std::vector<double> latenciesMs;
+  for (int tone = 0; tone < 20; ++tone) {
+    for (const auto idleEnd = Clock::now() + std::chrono::milliseconds(300); Clock::now() < idleEnd;) io.readKey();
+    const std::uint64_t takenBefore = host.samplesTaken();
+    std::atomic<bool> watching{true};
+    Clock::time_point reached{};
+    std::thread watcher([&] {
+      while (watching && host.samplesTaken() == takenBefore) {
+      }
+      reached = Clock::now();
+    });
+    const auto start = Clock::now();
+    io.playTone(440 + 10 * tone, 2);
+    host.passTime(kTimerInputHz / 20);  // the program counts on while the tone sounds
+    io.playTone(0, 0);
+    watching = false;
+    watcher.join();
+    if (host.samplesTaken() == takenBefore) {
+      std::printf("the device took nothing of tone %d\n", tone);
+      std::exit(1);
+    }
+    latenciesMs.push_back(std::chrono::duration<double, std::milli>(reached - start).count());
+  }
+  return latenciesMs;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool toneOnly = argc > 1 && std::string(argv[1]) == "--tone-only";
+  const ConsoleFont font = loadConsoleFont(kDefaultFontPath);
+  SdlHost host(font);
+  DisplayServices io(host);
+  host.attach(io);
+  io.enterGraphicsMode();
+  drawStaves(io);
+  if (!toneOnly) printSpread("key press to presented frame", keyToFrame(host, io));
+  const char* driver = std::getenv("SDL_AUDIODRIVER");
+  printSpread((std::string("first tone to the audio device (") + (driver ? driver : "default") + " driver)").c_str(),
+              firstTone(host, io));
   return 0;
 }

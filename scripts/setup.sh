@@ -32,6 +32,7 @@ program_packages=(
 suite_packages=(libgtest-dev)
 test_packages=(
   libx11-dev libxtst-dev xvfb xauth xdotool imagemagick x11-utils x11-xserver-utils  # the window under Xvfb
+  openbox python3-pil                                                                # its scaling under a window manager
   python3 python3-mido timidity fluid-soundfont-gm                                   # the MIDI file read back
   clang libclang-rt-dev valgrind                                                     # sanitizers, fuzzing
   libbenchmark-dev time sox                                                          # bench/run.sh

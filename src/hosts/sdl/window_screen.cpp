@@ -165,7 +165,7 @@ void WindowScreen::draw(const DisplayServices& display, Cycles now) {
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, picture, nullptr, &area);
   SDL_RenderPresent(renderer_);
-  ++framesPresented_;
+  framesPresented_.fetch_add(1, std::memory_order_relaxed);
 }
 
 }  // namespace cantorivelle

@@ -2,6 +2,7 @@
 // The window's picture: the display expanded through its palette into a
 // streaming texture, only when something changed, and shown with sharp
 // scaling in the largest 4:3 area that fits.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <vector>
@@ -37,7 +38,8 @@ class WindowScreen {
   int displayFd() const { return displayFd_; }
   SDL_Window* window() const { return window_; }
   std::chrono::nanoseconds refreshPeriod() const { return refreshPeriod_; }
-  std::uint64_t framesPresented() const { return framesPresented_; }
+  // Read by a watcher on another thread when measuring how soon a key is shown.
+  std::uint64_t framesPresented() const { return framesPresented_.load(std::memory_order_relaxed); }
 
  private:
   void openWindow();
@@ -60,7 +62,7 @@ class WindowScreen {
   bool fullScreen_ = false;
   int displayFd_ = -1;
   std::chrono::nanoseconds refreshPeriod_{16666667};
-  std::uint64_t framesPresented_ = 0;
+  std::atomic<std::uint64_t> framesPresented_{0};
 };
 
 }  // namespace cantorivelle
