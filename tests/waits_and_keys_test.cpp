@@ -108,7 +108,7 @@ TEST(ReadKey, RedirectedBytesDoNotEndATimedWait) {
 // A reopened melody's keys come first, before the keyboard buffer and
 // redirected input, and end no wait: the start-up screens keep their time.
 TEST(ReadKey, KeysTypedAheadComeFirstAndEndNoWait) {
-  std::istringstream input("s");
+  ByteInput input = ByteInput::fromText("s");
   SimHost redirected(&input);
   DisplayServices io(redirected);
   io.typeAhead({"2", "b", " "});

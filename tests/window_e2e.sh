@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The program in a real window under Xvfb, driven by real key presses.
-# Usage: window_e2e.sh PROGRAM CASE CLOSE-WINDOW-HELPER TITLE-REFERENCE-HELPER
+# Usage: window_e2e.sh PROGRAM CASE CLOSE-WINDOW-HELPER TITLE-REFERENCE-HELPER ICON-FILES-HELPER
 set -euo pipefail
 program=$1
 case_name=$2
 close_window=$3
 title_reference=$4
+icon_files=$5
 picture="/usr/bin/python3 $(dirname "$0")/window_picture.py"
 work=$(mktemp -d)
 trap 'kill "${app_pid:-}" "${wm_pid:-}" "${xvfb_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -32,17 +33,38 @@ start_window_manager() {
   command -v openbox >/dev/null || fail "openbox is missing (scripts/setup.sh --for-tests installs it)"
   openbox --sm-disable >"$work/openbox.log" 2>&1 &
   wm_pid=$!
-  for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && return; sleep 0.05; done
+  for _ in $(seq 100); do
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window; then
+      # It announces itself a moment before it maps what asks to be: a window
+      # that comes in between waits for ever in SDL for its first map.
+      sleep 0.5
+      return
+    fi
+    sleep 0.05
+  done
   fail "openbox did not start"
 }
 
 # The window's size as the X server has it.
 window_size() { xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p'; }
 
-# Shift alone ends each of the three timed waits and types nothing: the editor follows.
+# Shift alone ends each of the three timed waits and types nothing: the editor
+# follows. A press that comes before a wait has begun does not end it, so
+# presses go on until the staves are there.
 to_the_editor() {
-  for _ in 1 2 3; do xdotool key --window "$window" shift; sleep 0.3; done
-  sleep 0.3
+  for _ in $(seq 20); do
+    xdotool key --window "$window" shift
+    sleep 0.3
+    shot "$work/where.png"
+    $picture editor "$work/where.png" && return
+  done
+  fail "the editor did not come"
+}
+
+# Waits until the window manager has given the window the size WIDTHxHEIGHT.
+wait_for_size() {
+  for _ in $(seq 50); do [[ "$(window_size)" == "$1" ]] && return; sleep 0.1; done
+  fail "the window is $(window_size), not $1"
 }
 
 # Starts the program with the given options; its standard input is /dev/null
@@ -62,7 +84,18 @@ start_program_with_input() {
   window=$(timeout 10 xdotool search --sync --name '^Cantorivelle$' | head -n1) || fail "no window appeared"
 }
 
-shot() { /usr/bin/import -window "$window" "$1"; }
+# Under a window manager the window is read off the screen (the root
+# window), which stays readable while the manager frames and moves it.
+shot() {
+  if [[ -z "${wm_pid:-}" ]]; then
+    /usr/bin/import -window "$window" "$1"
+    return
+  fi
+  local geometry
+  geometry=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
+                                          /Width:/ {w = $NF} /Height:/ {h = $NF} END {print w "x" h "+" x "+" y}')
+  /usr/bin/import -window root -crop "$geometry" +repage "$1"
+}
 
 
 wait_exit() {  # wait_exit SECONDS: sets $status to the program's exit status, or fails
@@ -110,9 +143,9 @@ case "$case_name" in
     start_window_manager
     start_program
     to_the_editor
-    xdotool windowsize --sync "$window" 1000 750
-    sleep 0.5
-    [[ "$(window_size)" == "1000x750" ]] || fail "the window is $(window_size), not 1000x750"
+    xdotool windowsize "$window" 1000 750
+    wait_for_size 1000x750
+    sleep 0.3  # for the picture to follow the size
     shot "$work/odd.png"
     $picture line-weights "$work/odd.png" || fail "uneven lines at 1000x750"
     ;;
@@ -121,21 +154,29 @@ case "$case_name" in
     start_window_manager
     start_program
     to_the_editor
-    xdotool key --window "$window" alt+Return
-    sleep 0.8
-    [[ "$(window_size)" == "1600x1000" ]] || fail "Alt+Enter gave $(window_size), not the full screen"
+    xdotool windowactivate --sync "$window"
+    xdotool key alt+Return
+    wait_for_size 1600x1000
+    sleep 0.3
     shot "$work/full.png"
     $picture line-weights "$work/full.png" || fail "uneven lines in full screen"
-    xdotool key --window "$window" alt+Return
-    sleep 0.8
-    [[ "$(window_size)" == "1280x960" ]] || fail "Alt+Enter again gave $(window_size)"
+    xdotool key alt+Return
+    wait_for_size 1280x960
+    ;;
+  window-icon)
+    # The window carries the application's icon, the 64 px picture the desktop gets.
+    start_display
+    start_program
+    "$icon_files" "$work/icons" cantorivelle
+    xprop -id "$window" -notype 32c _NET_WM_ICON >"$work/icon.txt"
+    $picture icon "$work/icons/64x64/apps/cantorivelle.png" "$work/icon.txt" || fail "not the application's icon"
     ;;
   minimum-size)
     start_display
     start_window_manager
     start_program
-    xdotool windowsize --sync "$window" 333 250 || true
-    sleep 0.5
+    xdotool windowsize "$window" 333 250
+    sleep 1  # the window manager keeps the minimum the window asks for
     read -r width height < <(window_size | tr x ' ')
     (( width >= 640 && height >= 480 )) || fail "the window shrank to ${width}x${height}"
     ;;

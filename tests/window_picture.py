@@ -5,6 +5,8 @@ its whole multiple: colours are compared with room for blended edges.
   window_picture.py colours SHOT #RRGGBB...     every pixel is one of the colours or a blend of two
   window_picture.py matches SHOT REFERENCE      sampled back to the reference's size, it is the reference
   window_picture.py line-weights SHOT           the horizontal staff lines all carry the same ink
+  window_picture.py icon PNG XPROP-OUTPUT       the window's _NET_WM_ICON is the picture of PNG
+  window_picture.py editor SHOT                 the shot shows the editor's staves (yellow, and no red)
 """
 import sys
 from PIL import Image
@@ -96,8 +98,27 @@ def line_weights(shot):
     print(f"{len(lines)} lines, each {median:.2f} px of ink")
 
 
+def icon(png, xprop_output):
+    expected = Image.open(png).convert("RGBA")
+    values = [int(v) for v in open(xprop_output).read().split("=", 1)[1].replace(",", " ").split()]
+    if values[:2] != [expected.width, expected.height]:
+        sys.exit(f"FAIL: the window's icon is {values[:2]}, not {expected.width}x{expected.height}")
+    argb = [(a << 24) | (r << 16) | (g << 8) | b for r, g, b, a in expected.getdata()]
+    if values[2:2 + len(argb)] != argb:
+        sys.exit("FAIL: the window's icon has other pixels")
+
+
+def editor(shot):
+    counts = Image.open(shot).convert("RGB").getcolors(maxcolors=1 << 24)
+    has = lambda colour: any(all(abs(p[i] - colour[i]) <= 8 for i in range(3)) for _, p in counts)
+    if not has((0xFF, 0xFF, 0x55)) or has((0xAA, 0, 0)):
+        sys.exit(1)
+
+
 if __name__ == "__main__":
     command, args = sys.argv[1], sys.argv[2:]
     {"colours": lambda: colours(args[0], args[1:]),
      "matches": lambda: matches(args[0], args[1]),
-     "line-weights": lambda: line_weights(args[0])}[command]()
+     "line-weights": lambda: line_weights(args[0]),
+     "icon": lambda: icon(args[0], args[1]),
+     "editor": lambda: editor(args[0])}[command]()
