@@ -38,7 +38,7 @@ test_packages=(
   libbenchmark-dev time sox                                                          # bench/run.sh
   musescore3 lilypond                                                                # the MusicXML score opened
   chromium chromium-driver python3-selenium                                          # the page in a browser
-  sox                                                                                # output cases: a WAV read from a pipe
+  sox e2fsprogs                                                                      # output cases: a WAV read from a pipe, chattr
   lintian desktop-file-utils appstream man-db bash-completion librsvg2-bin          # the package's files
 )
 package_packages=(dpkg-dev)  # scripts/package.sh
