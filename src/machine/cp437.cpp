@@ -78,19 +78,20 @@ char32_t decodeUtf8(const unsigned char*& at, const unsigned char* end) {
 char32_t cp437ToUnicode(std::uint8_t byte) { return kUnicodeOf[byte]; }
 
 std::string utf8ToCp437(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
+  std::string out(utf8.size(), '\0');  // never more bytes than the UTF-8 has
+  char* next = out.data();
   const auto* at = reinterpret_cast<const unsigned char*>(utf8.data());
   const auto* const end = at + utf8.size();
   while (at != end) {
     const char32_t code = decodeUtf8(at, end);
     if (code < 0x80) {
-      out.push_back(static_cast<char>(code));
+      *next++ = static_cast<char>(code);
       continue;
     }
     const auto byte = byteOf(code);
-    out.push_back(byte ? static_cast<char>(*byte) : '?');
+    *next++ = byte ? static_cast<char>(*byte) : '?';
   }
+  out.resize(static_cast<std::size_t>(next - out.data()));
   return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "program/score_table.h"
 #include "program/staff_drawing.h"
@@ -28,7 +29,7 @@ void redraw(DisplayServices& io, const NoteCursor& cursor, bool hollow) {
 
 // One key through the eleven rules, in order, each seeing what the rules
 // before it left. Returns the outcome when the key ends the editor.
-std::optional<EditorOutcome> applyKey(const std::string& key, ProgramState& state, DisplayServices& io) {
+std::optional<EditorOutcome> applyKey(std::string_view key, ProgramState& state, DisplayServices& io) {
   NoteCursor& cursor = state.cursor;
   float& duration = state.duration;
   if (key == "2" && cursor.y < cursor.yMax && duration <= kQuarterNote) {
