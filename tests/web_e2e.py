@@ -5,6 +5,7 @@ chromedriver, and compares what the page shows and offers with what the
 native program gives headless for the same keys.
 
 Usage: /usr/bin/python3 tests/web_e2e.py NATIVE_PROGRAM PAGE_FOLDER [unittest options]
+(the native build's tests/title_reference beside the program gives the title screen)
 """
 import base64
 import functools
@@ -205,7 +206,12 @@ class PageTest(unittest.TestCase):
     def test_a_melody_shows_sounds_and_downloads_as_the_native_program_gives_it(self):
         typed = native_run(MELODY_BYTES, os.path.join(self.work, "typed"))
         played = native_run(MELODY_BYTES + b"s", os.path.join(self.work, "played"))
+        title = os.path.join(self.work, "title.png")
+        subprocess.run([os.path.join(os.path.dirname(NATIVE), "tests", "title_reference"), title], check=True)
+        with open(title, "rb") as file:
+            title_png = file.read()
         browser = self.open()
+        browser.wait_for_canvas(title_png)  # the text screen, through the font the page loaded
         audio = browser.state("[window.cantorivelleAudio.state, window.cantorivelleAudio.sampleRate]")
         self.assertEqual(audio, ["running", 48000])
         self.assertFalse(browser.state("document.getElementById('notice').hidden === false"))
