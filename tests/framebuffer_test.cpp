@@ -62,6 +62,34 @@ TEST(Framebuffer, ClearingBlacksTheScreenAndResetsTheDrawingColour) {
   fb.clear();
   EXPECT_EQ(countColour(fb, 0), 640 * 480);
   EXPECT_EQ(fb.drawingColour(), 15);
+
+  // A clear wipes only the rows drawn on since the last one: whatever was
+  // drawn, and wherever, nothing may be left.
+  struct Drawing {
+    const char* what;
+    void (*draw)(Framebuffer&);
+  };
+  const Drawing drawings[] = {
+      {"the top row", [](Framebuffer& f) { f.drawLine(0, 0, 639, 0, 3); }},
+      {"the bottom row", [](Framebuffer& f) { f.fillBox(600, 479, 700, 479, 3); }},
+      {"a steep line from above the screen", [](Framebuffer& f) { f.drawLine(5, -200, 9, 300, 3); }},
+      {"a line upwards", [](Framebuffer& f) { f.drawLine(100, 470, 90, 2, 3); }},
+      {"a box over the lower edge", [](Framebuffer& f) { f.drawBox(20, 400, 30, 900, 3); }},
+      {"lines off the screen, then a dot", [](Framebuffer& f) {
+         f.drawLine(-5, -9, -50, -3, 3);
+         f.fillBox(10, 600, 20, 700, 3);
+         f.fillBox(320, 240, 320, 240, 3);
+       }},
+  };
+  for (const Drawing& drawing : drawings) {
+    Framebuffer screen;
+    drawing.draw(screen);
+    screen.clear();
+    EXPECT_EQ(countColour(screen, 0), 640 * 480) << drawing.what;
+    drawing.draw(screen);  // and again after a clear
+    screen.clear();
+    EXPECT_EQ(countColour(screen, 0), 640 * 480) << drawing.what << ", a second time";
+  }
 }
 
 TEST(DisplayServicesDrawing, CoordinatesRoundHalfToEven) {

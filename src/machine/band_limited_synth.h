@@ -1,9 +1,10 @@
 #pragma once
 // Turns the speaker's level changes into PCM samples without aliasing. Each
 // change adds a band-limited step (an integrated windowed sinc, tabulated at
-// sub-sample phases in step_table.h) placed at the change's exact time. The steps are kept
-// as integer differences whose every phase sums to the same unit, so the
-// running sum returns exactly to each level: no drift, and silence is zero.
+// sub-sample phases in step_table.h) placed at the change's exact time. The
+// steps are kept as integer differences whose every phase sums to the same
+// unit, so the running sum returns exactly to each level: no drift, and
+// silence is zero.
 //
 // Time: cycle c after the origin falls at sample c x rate / 1193180, kept as
 // an exact integer fraction.

@@ -31,8 +31,10 @@ class Framebuffer {
   void plot(int x, int y, std::uint8_t colour) {
     if (x >= 0 && x < kWidth && y >= 0 && y < kHeight) pixels_[y * kWidth + x] = colour;
   }
-  // Rows between top and bottom (both within the screen) may have been drawn on.
+  // Rows top to bottom, already clipped to the screen, may have been drawn
+  // on; an empty range (top > bottom) is nothing.
   void touchRows(int top, int bottom) {
+    if (top > bottom) return;
     if (top < dirtyTop_) dirtyTop_ = top;
     if (bottom > dirtyBottom_) dirtyBottom_ = bottom;
   }
