@@ -61,6 +61,7 @@ SpeakerDevice::SpeakerDevice(WhileWaiting whileWaiting) : whileWaiting_(std::mov
     SDL_PauseAudioDevice(audioDevice_, 0);
   } else {
     std::cerr << "cantorivelle: warning: no sound (" << SDL_GetError() << "); tones keep their time in silence\n";
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);  // its driver's threads would look for a card ten times a second
     silentDevice_ = std::make_unique<SilentDevice>(speaker_.rateHz(), [this](std::int16_t* out, std::size_t count) {
       fill(out, count);
     });
