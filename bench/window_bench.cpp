@@ -52,8 +52,8 @@ std::vector<double> keyToFrame(SdlHost& host, DisplayServices& io) {
     const std::uint64_t frames = host.framesPresented();
     Clock::time_point shown{};
     std::thread watcher([&] {
-      while (host.framesPresented() == frames) {
-      }
+      // Looks every 20 us: a spinning watcher would take the core the window needs.
+      while (host.framesPresented() == frames) std::this_thread::sleep_for(std::chrono::microseconds(20));
       shown = Clock::now();
     });
     const auto start = Clock::now();
@@ -81,8 +81,7 @@ std::vector<double> firstTone(SdlHost& host, DisplayServices& io) {
     std::atomic<bool> watching{true};
     Clock::time_point reached{};
     std::thread watcher([&] {
-      while (watching && host.samplesTaken() == takenBefore) {
-      }
+      while (watching && host.samplesTaken() == takenBefore) std::this_thread::sleep_for(std::chrono::microseconds(20));
       reached = Clock::now();
     });
     const auto start = Clock::now();
