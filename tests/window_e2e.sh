@@ -168,7 +168,10 @@ case "$case_name" in
     start_display
     start_program
     "$icon_files" "$work/icons" cantorivelle
-    xprop -id "$window" -notype 32c _NET_WM_ICON >"$work/icon.txt"
+    for _ in $(seq 50); do  # it is set just after the window is made
+      xprop -id "$window" -notype 32c _NET_WM_ICON >"$work/icon.txt" 2>/dev/null && grep -q = "$work/icon.txt" && break
+      sleep 0.1
+    done
     $picture icon "$work/icons/64x64/apps/cantorivelle.png" "$work/icon.txt" || fail "not the application's icon"
     ;;
   minimum-size)
