@@ -8,11 +8,6 @@
 namespace cantorivelle {
 namespace {
 
-constexpr int kBlack = 0;
-constexpr int kGreen = 2;
-constexpr int kYellow = 14;
-constexpr int kWhite = 15;
-
 // A green staff over a yellow one, as on the screen; the first note sits on
 // the yellow staff's middle line, the second on the green staff's lowest.
 constexpr std::array<IconRect, 12> kShapes = {{
@@ -23,11 +18,11 @@ constexpr std::array<IconRect, 12> kShapes = {{
     {0, 42, 64, 44, kYellow},
     {0, 50, 64, 52, kYellow},
     {0, 58, 64, 60, kYellow},
-    {14, 45, 26, 57, kWhite},  // note boxes
-    {36, 25, 48, 37, kWhite},
-    {24, 6, 26, 57, kWhite},   // stems from the boxes' right edges
-    {46, 6, 48, 37, kWhite},
-    {24, 4, 48, 8, kWhite},    // the beam over both stems
+    {14, 45, 26, 57, kBrightWhite},  // note boxes
+    {36, 25, 48, 37, kBrightWhite},
+    {24, 6, 26, 57, kBrightWhite},   // stems from the boxes' right edges
+    {46, 6, 48, 37, kBrightWhite},
+    {24, 4, 48, 8, kBrightWhite},    // the beam over both stems
 }};
 
 std::uint32_t argb(int colour) {

@@ -11,6 +11,13 @@ struct Rgb {
   bool operator==(const Rgb&) const = default;
 };
 
+// The palette entries the program draws and writes in, by name.
+inline constexpr int kBlack = 0;
+inline constexpr int kGreen = 2;
+inline constexpr int kRed = 4;
+inline constexpr int kYellow = 14;
+inline constexpr int kBrightWhite = 15;
+
 inline constexpr std::array<Rgb, 16> kDacLevels = {{
     {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
     {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},

@@ -1,12 +1,10 @@
 #include "program/staff_drawing.h"
 
+#include "machine/palette.h"
+
 namespace cantorivelle {
 namespace {
 
-constexpr int kBlack = 0;
-constexpr int kGreen = 2;
-constexpr int kYellow = 14;
-constexpr int kWhite = 15;
 constexpr float kBoxSize = 10;      // the box spans x .. x + 10, both included
 constexpr float kStaffEnd = 680;    // beyond the screen's right edge: clipped
 
@@ -26,9 +24,9 @@ void drawStaves(DisplayServices& io) {
 
 void drawNote(DisplayServices& io, const NoteCursor& cursor, bool hollow) {
   if (hollow) {
-    io.drawBox(cursor.x, cursor.y, cursor.x + kBoxSize, cursor.y + kBoxSize, kWhite);
+    io.drawBox(cursor.x, cursor.y, cursor.x + kBoxSize, cursor.y + kBoxSize, kBrightWhite);
   } else {
-    io.fillBox(cursor.x, cursor.y, cursor.x + kBoxSize, cursor.y + kBoxSize, kWhite);
+    io.fillBox(cursor.x, cursor.y, cursor.x + kBoxSize, cursor.y + kBoxSize, kBrightWhite);
   }
 }
 
@@ -41,7 +39,7 @@ void drawStem(DisplayServices& io, const NoteCursor& cursor) {
 }
 
 void drawBeam(DisplayServices& io, const NoteCursor& cursor) {
-  io.drawLine(cursor.x - 5, cursor.stemTop, cursor.x + kBoxSize, cursor.stemTop, kWhite);
+  io.drawLine(cursor.x - 5, cursor.stemTop, cursor.x + kBoxSize, cursor.stemTop, kBrightWhite);
 }
 
 void eraseBeam(DisplayServices& io, const NoteCursor& cursor) {

@@ -1,11 +1,9 @@
 #include "program/text_screens.h"
 
+#include "machine/palette.h"
+
 namespace cantorivelle {
 namespace {
-
-constexpr int kGreen = 2;
-constexpr int kRed = 4;
-constexpr int kYellow = 14;
 
 void printEmptyLines(DisplayServices& io, int count) {
   for (int i = 0; i < count; ++i) io.printLine("");
