@@ -72,7 +72,13 @@ std::string randomSuffix() {
 
 // A hidden name beside `name` for a moment's link; never longer than a name may be.
 std::string hiddenNameFor(const std::string& name) {
-  return "." + cutName(name, kMaxNameBytes - 8) + "." + randomSuffix();
+  // Appended piece by piece: gcc 12 at -O3 takes "." + std::string for an
+  // overlapping copy (-Wrestrict).
+  std::string hidden(1, '.');
+  hidden += cutName(name, kMaxNameBytes - 8);
+  hidden += '.';
+  hidden += randomSuffix();
+  return hidden;
 }
 
 // A visible name beside `name`: "melody-new.wav", then "melody-new2.wav" ...
