@@ -10,6 +10,7 @@
 set -euo pipefail
 shopt -s inherit_errexit
 cd "$(dirname "$0")/.."
+source scripts/lib/install_packages.sh
 root=$PWD
 out=$root/build-web
 deps=$out/deps
@@ -28,36 +29,8 @@ fi
 # page are the same releases.
 packages=(emscripten dpkg-dev cmake make zlib1g-dev libpng-dev libsndfile1-dev libpugixml-dev
           console-setup-linux)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-command -v node >/dev/null || missing+=(nodejs)
-if (( ${#missing[@]} )); then
-  as_root=()
-  if (( EUID != 0 )); then
-    if ! command -v sudo >/dev/null || ! sudo -n true 2>/dev/null; then
-      echo "scripts/build-web.sh: these Debian packages are missing: ${missing[*]}" >&2
-      echo "Installing them needs root, and sudo is missing or asks for a password. As root, run:" >&2
-      echo >&2
-      echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
-      echo >&2
-      echo "then run this script again." >&2
-      exit 1
-    fi
-    as_root=(sudo)
-  fi
-  log=$(mktemp -t cantorivelle-apt.XXXXXX.log)
-  echo "Installing: ${missing[*]}"
-  echo "apt's output goes to $log"
-  if ! { "${as_root[@]}" apt-get update -q &&
-         "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
-           -o DPkg::Lock::Timeout=900 "${missing[@]}"; } >"$log" 2>&1 </dev/null; then
-    cat "$log" >&2
-    echo "scripts/build-web.sh: apt-get failed (its output is above and in $log)" >&2
-    exit 1
-  fi
-fi
+command -v node >/dev/null || packages+=(nodejs)
+install_missing_packages scripts/build-web.sh "${packages[@]}"
 
 # Emscripten's JavaScript tools find Debian's acorn and friends here.
 export NODE_PATH=/usr/share/nodejs

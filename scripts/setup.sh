@@ -3,6 +3,7 @@
 # missing), then configures and builds it in build/. Safe to run again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/install_packages.sh
 
 usage() {
   cat <<'EOF'
@@ -61,39 +62,7 @@ packages=("${program_packages[@]}")
 (( for_tests )) && packages+=("${test_packages[@]}" "${package_packages[@]}")
 (( for_package )) && packages+=("${package_packages[@]}")
 
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-# Options can add a package twice.
-mapfile -t missing < <(printf '%s\n' ${missing[@]+"${missing[@]}"} | awk 'NF && !seen[$0]++')
-
-if (( ${#missing[@]} )); then
-  install_line="apt-get update && apt-get install -y --no-install-recommends ${missing[*]}"
-  as_root=()
-  if (( EUID != 0 )); then
-    if ! command -v sudo >/dev/null || ! sudo -n true 2>/dev/null; then
-      echo "scripts/setup.sh: these Debian packages are missing: ${missing[*]}" >&2
-      echo "Installing them needs root, and sudo is missing or asks for a password. As root, run:" >&2
-      echo >&2
-      echo "  $install_line" >&2
-      echo >&2
-      echo "then run this script again." >&2
-      exit 1
-    fi
-    as_root=(sudo)
-  fi
-  log=$(mktemp -t cantorivelle-apt.XXXXXX.log)
-  echo "Installing: ${missing[*]}"
-  echo "apt's output goes to $log"
-  if ! { "${as_root[@]}" apt-get update -q &&
-         "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
-           -o DPkg::Lock::Timeout=900 "${missing[@]}"; } >"$log" 2>&1 </dev/null; then
-    cat "$log" >&2
-    echo "scripts/setup.sh: apt-get failed (its output is above and in $log)" >&2
-    exit 1
-  fi
-fi
+install_missing_packages scripts/setup.sh "${packages[@]}"
 
 if (( build )); then
   tests=ON

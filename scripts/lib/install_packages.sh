@@ -1,0 +1,40 @@
+# Sourced by the scripts that need Debian's packages.
+# install_missing_packages SCRIPT PACKAGE...: installs those of the packages
+# that are missing, with apt-get, through sudo when not root. Without root
+# and without a working sudo, prints the line to run as root and exits 1.
+# apt's output goes to a log whose path is printed, and is shown when apt fails.
+install_missing_packages() {
+  local script=$1 package log
+  shift
+  local missing=()
+  for package in "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+  done
+  # Callers may name a package twice.
+  mapfile -t missing < <(printf '%s\n' ${missing[@]+"${missing[@]}"} | awk 'NF && !seen[$0]++')
+  (( ${#missing[@]} )) || return 0
+
+  local as_root=()
+  if (( EUID != 0 )); then
+    if ! command -v sudo >/dev/null || ! sudo -n true 2>/dev/null; then
+      echo "$script: these Debian packages are missing: ${missing[*]}" >&2
+      echo "Installing them needs root, and sudo is missing or asks for a password. As root, run:" >&2
+      echo >&2
+      echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
+      echo >&2
+      echo "then run this script again." >&2
+      exit 1
+    fi
+    as_root=(sudo)
+  fi
+  log=$(mktemp -t cantorivelle-apt.XXXXXX.log)
+  echo "Installing: ${missing[*]}"
+  echo "apt's output goes to $log"
+  if ! { "${as_root[@]}" apt-get update -q &&
+         "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+           -o DPkg::Lock::Timeout=900 "${missing[@]}"; } >"$log" 2>&1 </dev/null; then
+    cat "$log" >&2
+    echo "$script: apt-get failed (its output is above and in $log)" >&2
+    exit 1
+  fi
+}
