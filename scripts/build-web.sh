@@ -125,39 +125,27 @@ if ! built "$(basename "$zlib_source")"; then
   mark_built "$(basename "$zlib_source")"
 fi
 
-png_source=$(debian_source libpng-dev)
-if ! built "$(basename "$png_source")"; then
-  echo "build-web: libpng for the page"
-  rm -rf "$deps/build/png"
-  quietly png "${cmake_for_web[@]}" -S "$png_source" -B "$deps/build/png" -DPNG_SHARED=OFF -DPNG_TESTS=OFF \
-    -DPNG_EXECUTABLES=OFF -DPNG_HARDWARE_OPTIMIZATIONS=OFF -DZLIB_ROOT="$prefix"
-  quietly png cmake --build "$deps/build/png" -j "$jobs"
-  quietly png cmake --install "$deps/build/png"
-  mark_built "$(basename "$png_source")"
-fi
+# build_with_cmake NAME -dev-PACKAGE [CMAKE OPTION]...: that package's source,
+# configured for the page, built and installed into $prefix, once.
+build_with_cmake() {
+  local name=$1 source
+  source=$(debian_source "$2")
+  shift 2
+  built "$(basename "$source")" && return 0
+  echo "build-web: $name for the page"
+  rm -rf "$deps/build/$name"
+  quietly "$name" "${cmake_for_web[@]}" -S "$source" -B "$deps/build/$name" "$@"
+  quietly "$name" cmake --build "$deps/build/$name" -j "$jobs"
+  quietly "$name" cmake --install "$deps/build/$name"
+  mark_built "$(basename "$source")"
+}
 
-sndfile_source=$(debian_source libsndfile1-dev)
-if ! built "$(basename "$sndfile_source")"; then
-  echo "build-web: libsndfile for the page"
-  rm -rf "$deps/build/sndfile"
-  # The page writes plain PCM WAV only: none of the codec libraries.
-  quietly sndfile "${cmake_for_web[@]}" -S "$sndfile_source" -B "$deps/build/sndfile" -DENABLE_EXTERNAL_LIBS=OFF \
-    -DENABLE_MPEG=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DENABLE_CPACK=OFF \
-    -DINSTALL_MANPAGES=OFF -DENABLE_PACKAGE_CONFIG=ON
-  quietly sndfile cmake --build "$deps/build/sndfile" -j "$jobs"
-  quietly sndfile cmake --install "$deps/build/sndfile"
-  mark_built "$(basename "$sndfile_source")"
-fi
-
-pugixml_source=$(debian_source libpugixml-dev)
-if ! built "$(basename "$pugixml_source")"; then
-  echo "build-web: pugixml for the page"
-  rm -rf "$deps/build/pugixml"
-  quietly pugixml "${cmake_for_web[@]}" -S "$pugixml_source" -B "$deps/build/pugixml" -DPUGIXML_BUILD_TESTS=OFF
-  quietly pugixml cmake --build "$deps/build/pugixml" -j "$jobs"
-  quietly pugixml cmake --install "$deps/build/pugixml"
-  mark_built "$(basename "$pugixml_source")"
-fi
+build_with_cmake libpng libpng-dev -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
+  -DPNG_HARDWARE_OPTIMIZATIONS=OFF -DZLIB_ROOT="$prefix"
+# The page writes plain PCM WAV only: none of the codec libraries.
+build_with_cmake libsndfile libsndfile1-dev -DENABLE_EXTERNAL_LIBS=OFF -DENABLE_MPEG=OFF -DBUILD_PROGRAMS=OFF \
+  -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DENABLE_CPACK=OFF -DINSTALL_MANPAGES=OFF -DENABLE_PACKAGE_CONFIG=ON
+build_with_cmake pugixml libpugixml-dev -DPUGIXML_BUILD_TESTS=OFF
 
 echo "build-web: the page"
 rm -f "$deps/logs/page.log"
