@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "program/program_state.h"
-#include "input/font_file.h"
+#include "files/font_file.h"
 #include "machine/display_services.h"
 #include "machine/screen_image.h"
 #include "machine/speaker_timeline.h"
 #include "machine/text_renderer.h"
 #include "program/note_editor.h"
+#include "program/program_state.h"
 #include "program/score_table.h"
 #include "program/staff_drawing.h"
 #include "stub_host.h"

@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "files/font_file.h"
 #include "hosts/sdl/sdl_host.h"
-#include "input/font_file.h"
 #include "program/staff_drawing.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "input/font_file.h"
+#include "files/font_file.h"
 #include "support.h"
 
 namespace cantorivelle {

@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "output/melody_typing.h"
+#include "formats/melody_typing.h"
 #include "support.h"
 
 namespace cantorivelle {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "output/melody_notes.h"
-#include "output/musicxml_export.h"
+#include "formats/melody_notes.h"
+#include "formats/musicxml_export.h"
 #include "program/score_table.h"
 
 namespace cantorivelle {

@@ -107,7 +107,7 @@ TEST(PitchTable, KeepsItsFrequenciesAndNames) {
 }  // namespace
 }  // namespace cantorivelle
 
-#include "output/midi_export.h"
+#include "formats/midi_export.h"
 
 namespace cantorivelle {
 namespace {

@@ -8,10 +8,10 @@
 #include <thread>
 #include <vector>
 
-#include "machine/display_services.h"
+#include "files/font_file.h"
 #include "hosts/sdl/sdl_host.h"
-#include "input/font_file.h"
 #include "hosts/sim/sim_host.h"
+#include "machine/display_services.h"
 
 namespace cantorivelle {
 namespace {

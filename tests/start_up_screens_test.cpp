@@ -3,15 +3,15 @@
 #include <set>
 #include <vector>
 
-#include "program/program_state.h"
-#include "program/run_sequence.h"
-#include "input/font_file.h"
-#include "output/output_file.h"
-#include "output/png_encoder.h"
+#include "files/font_file.h"
+#include "files/output_file.h"
+#include "formats/png_encoder.h"
+#include "hosts/sim/sim_host.h"
 #include "machine/palette.h"
 #include "machine/screen_image.h"
-#include "hosts/sim/sim_host.h"
 #include "machine/text_renderer.h"
+#include "program/program_state.h"
+#include "program/run_sequence.h"
 #include "support.h"
 
 namespace cantorivelle {

@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <string>
 
+#include "files/font_file.h"
+#include "files/output_file.h"
+#include "formats/png_encoder.h"
+#include "hosts/sim/sim_host.h"
+#include "machine/screen_image.h"
 #include "program/program_state.h"
 #include "program/run_sequence.h"
-#include "input/font_file.h"
-#include "output/output_file.h"
-#include "output/png_encoder.h"
-#include "machine/screen_image.h"
-#include "hosts/sim/sim_host.h"
 
 int main(int argc, char** argv) {
   using namespace cantorivelle;

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <vector>
 
-#include "output/wav_encoder.h"
+#include "formats/wav_encoder.h"
 #include "support.h"
 
 namespace cantorivelle {

@@ -5,9 +5,9 @@
 #include <iostream>
 #include <vector>
 
+#include "files/output_file.h"
+#include "formats/png_encoder.h"
 #include "icon/app_icon.h"
-#include "output/output_file.h"
-#include "output/png_encoder.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <memory>
 #include <optional>
 
+#include "files/font_file.h"
+#include "formats/midi_export.h"
+#include "formats/musicxml_export.h"
+#include "formats/png_encoder.h"
+#include "formats/wav_encoder.h"
 #include "hosts/web/web_host.h"
-#include "input/font_file.h"
 #include "machine/screen_image.h"
-#include "output/midi_export.h"
-#include "output/musicxml_export.h"
-#include "output/png_encoder.h"
-#include "output/wav_encoder.h"
 #include "program/program_state.h"
 #include "program/run_sequence.h"
 

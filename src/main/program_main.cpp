@@ -8,13 +8,13 @@
 #include <memory>
 #include <optional>
 
+#include "files/font_file.h"
+#include "files/melody_file.h"
+#include "files/temporary_names.h"
 #include "hosts/sim/sim_host.h"
-#include "input/font_file.h"
 #include "main/command_line.h"
-#include "main/melody_file.h"
 #include "main/run_outputs.h"
 #include "main/window_loader.h"
-#include "output/temporary_names.h"
 #include "program/program_state.h"
 #include "program/run_sequence.h"
 

@@ -2,11 +2,11 @@
 
 #include <iostream>
 
+#include "formats/midi_export.h"
+#include "formats/musicxml_export.h"
+#include "formats/png_encoder.h"
 #include "machine/band_limited_synth.h"
 #include "machine/screen_image.h"
-#include "output/midi_export.h"
-#include "output/musicxml_export.h"
-#include "output/png_encoder.h"
 
 namespace cantorivelle {
 

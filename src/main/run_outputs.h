@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "files/output_file.h"
+#include "formats/wav_encoder.h"
 #include "machine/console_font.h"
 #include "machine/display_services.h"
 #include "machine/speaker_timeline.h"
 #include "main/command_line.h"
-#include "output/output_file.h"
-#include "output/wav_encoder.h"
 #include "program/program_state.h"
 
 namespace cantorivelle {

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "files/bounded_file.h"
+#include "files/font_file.h"
+#include "formats/melody_typing.h"
+#include "formats/midi_export.h"
 #include "hosts/sim/sim_host.h"
-#include "input/bounded_file.h"
-#include "input/font_file.h"
 #include "machine/display_services.h"
-#include "output/melody_typing.h"
-#include "output/midi_export.h"
 #include "program/note_editor.h"
 #include "program/pitch_table.h"
 #include "program/program_state.h"

@@ -1,10 +1,10 @@
-#include "output/melody_typing.h"
+#include "formats/melody_typing.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "output/melody_notes.h"
-#include "output/midi_export.h"
+#include "formats/melody_notes.h"
+#include "formats/midi_export.h"
 #include "program/pitch_table.h"
 
 namespace cantorivelle {

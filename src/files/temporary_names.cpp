@@ -1,4 +1,4 @@
-#include "output/temporary_names.h"
+#include "files/temporary_names.h"
 
 #include <fcntl.h>
 #include <unistd.h>

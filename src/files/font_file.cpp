@@ -1,8 +1,8 @@
-#include "input/font_file.h"
+#include "files/font_file.h"
 
 #include <stdexcept>
 
-#include "input/bounded_file.h"
+#include "files/bounded_file.h"
 
 namespace cantorivelle {
 

@@ -1,7 +1,7 @@
-#include "main/melody_file.h"
+#include "files/melody_file.h"
 
-#include "input/bounded_file.h"
-#include "output/melody_typing.h"
+#include "files/bounded_file.h"
+#include "formats/melody_typing.h"
 
 namespace cantorivelle {
 namespace {

@@ -1,4 +1,4 @@
-#include "output/output_file.h"
+#include "files/output_file.h"
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "output/temporary_names.h"
+#include "files/temporary_names.h"
 
 namespace cantorivelle {
 namespace {

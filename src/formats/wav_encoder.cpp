@@ -1,4 +1,4 @@
-#include "output/wav_encoder.h"
+#include "formats/wav_encoder.h"
 
 #include <sndfile.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "output/melody_notes.h"
+#include "formats/melody_notes.h"
 
 namespace cantorivelle {
 

@@ -1,8 +1,8 @@
-#include "output/midi_export.h"
+#include "formats/midi_export.h"
 
 #include <string_view>
 
-#include "output/melody_notes.h"
+#include "formats/melody_notes.h"
 
 namespace cantorivelle {
 namespace {

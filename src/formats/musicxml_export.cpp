@@ -1,12 +1,12 @@
-#include "output/musicxml_export.h"
+#include "formats/musicxml_export.h"
 
 #include <pugixml.hpp>
 
 #include <sstream>
 #include <vector>
 
-#include "output/melody_notes.h"
-#include "output/midi_export.h"
+#include "formats/melody_notes.h"
+#include "formats/midi_export.h"
 
 namespace cantorivelle {
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "output/output_error.h"
+#include "files/output_error.h"
 
 namespace cantorivelle {
 

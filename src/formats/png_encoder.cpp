@@ -1,4 +1,4 @@
-#include "output/png_encoder.h"
+#include "formats/png_encoder.h"
 
 #include <png.h>
 

@@ -1,4 +1,4 @@
-#include "output/midi_reader.h"
+#include "formats/midi_reader.h"
 
 #include <algorithm>
 #include <map>

@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "output/midi_reader.h"
+#include "formats/midi_reader.h"
 
 namespace cantorivelle {
 
