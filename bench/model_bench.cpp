@@ -61,10 +61,7 @@ void editorKeyPress(benchmark::State& state) {
     io.enterGraphicsMode();
     initScoreTable(program.scoreTable);
     drawStaves(io);
-    try {
-      runEditor(program, io);
-    } catch (const ProgramExit&) {
-    }
+    exitStatusOf([&] { runEditor(program, io); });
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kPresses));
   state.counters["time_per_key"] = benchmark::Counter(

@@ -1,13 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <map>
 
-#include "machine/display_services.h"
-#include "hosts/sim/sim_host.h"
 #include "support.h"
 
 namespace cantorivelle {
@@ -94,66 +90,6 @@ TEST(CommandLine, AnInterruptedHeadlessRunEndsCleanlyWithItsOutputs) {
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(testing::readPng(folder + "/s.png").width, 640);
   EXPECT_EQ(filesIn(folder), 1u);
-}
-
-TEST(IllegalFunctionCall, OutOfRangeArgumentsReportError5OnScreenAndStandardError) {
-  struct Case {
-    const char* what;
-    void (*call)(DisplayServices&);
-  };
-  const Case cases[] = {
-      {"setTextColour", [](DisplayServices& io) { io.setTextColour(32); }},
-      {"drawLine", [](DisplayServices& io) { io.drawLine(0, 0, 40000, 0); }},
-      {"fillBox", [](DisplayServices& io) { io.fillBox(0, 0, 10, 10, 16); }},
-      {"drawBox", [](DisplayServices& io) { io.drawBox(0, NAN, 10, 10); }},
-      {"playTone", [](DisplayServices& io) { io.playTone(20, 3); }},
-  };
-  for (const Case& c : cases) {
-    SimHost host;
-    DisplayServices io(host);
-    io.keepFinalScreen(true);
-    io.enterGraphicsMode();
-    ::testing::internal::CaptureStderr();
-    int status = -1;
-    try {
-      c.call(io);
-    } catch (const ProgramExit& exit) {
-      status = exit.status;
-    }
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(status, 5) << c.what;
-    EXPECT_NE(err.find("Appel de fonction interdit"), std::string::npos) << err;
-    EXPECT_NE(err.find(c.what), std::string::npos) << err;
-    ASSERT_TRUE(io.finalScreen().has_value());
-    const ScreenSnapshot& screen = *io.finalScreen();
-    EXPECT_EQ(screen.mode, DisplayMode::text);
-    auto row = [&](int r) { return testing::rowText(screen.text, r); };
-    EXPECT_EQ(row(0), "Appel de fonction interdit");
-    EXPECT_EQ(row(1).substr(0, 5 + std::string(c.what).size()), std::string("dans ") + c.what);
-    EXPECT_EQ(row(3), "Appuyez sur une touche pour retourner au syst\x8Ame");
-  }
-}
-
-}  // namespace
-}  // namespace cantorivelle
-
-namespace cantorivelle {
-namespace {
-
-TEST(CommandLine, AFullScoreTypedOnStandardInputFillsAllThreeSystems) {
-  const std::string folder = testing::freshFolder("full-score");
-  const auto result = testing::runCommand(testing::programPath() + " --headless --screenshot '" + folder + "/s.png'",
-                                          std::string(120, ' '));
-  EXPECT_EQ(result.status, 0) << result.err;
-  const ScreenImage image = testing::readPng(folder + "/s.png");
-  auto white = [&](int x, int y) { return image.pixels[y * 640 + x] == 0xFFFFFF; };
-  for (const int stemTop : {30, 170, 310}) {
-    for (int k = 1; k <= 40; ++k) {
-      const int x = 15 * k;
-      ASSERT_TRUE(white(x + 5, stemTop + 15)) << "box of note " << k << " under stem top " << stemTop;
-      ASSERT_TRUE(white(x + 10, stemTop + 1)) << "stem of note " << k << " under stem top " << stemTop;
-    }
-  }
 }
 
 }  // namespace

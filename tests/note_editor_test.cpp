@@ -29,12 +29,8 @@ struct EditorRun {
     io.enterGraphicsMode();
     initScoreTable(state.scoreTable);
     drawStaves(io);
-    try {
-      outcome = runEditor(state, io);
-      screen = io.graphics();
-    } catch (const ProgramExit&) {
-      screen = io.finalScreen()->graphics;
-    }
+    const bool ended = exitStatusOf([&] { outcome = runEditor(state, io); }).has_value();
+    screen = ended ? io.finalScreen()->graphics : io.graphics();
   }
   std::uint8_t at(int x, int y) const { return screen.pixel(x, y); }
   int fixedNotes() const {
@@ -171,6 +167,22 @@ TEST(NoteEditor, AFullScoreOf120NotesEndsWithPlay) {
   EXPECT_EQ(run.state.cursor.stemTop, 310);
 }
 
+TEST(NoteEditor, AFullScoreTypedOnStandardInputFillsAllThreeSystems) {
+  const std::string folder = testing::freshFolder("full-score");
+  const auto result = testing::runCommand(testing::programPath() + " --headless --screenshot '" + folder + "/s.png'",
+                                          std::string(120, ' '));
+  EXPECT_EQ(result.status, 0) << result.err;
+  const ScreenImage image = testing::readPng(folder + "/s.png");
+  auto white = [&](int x, int y) { return image.pixels[y * 640 + x] == 0xFFFFFF; };
+  for (const int stemTop : {30, 170, 310}) {
+    for (int k = 1; k <= 40; ++k) {
+      const int x = 15 * k;
+      ASSERT_TRUE(white(x + 5, stemTop + 15)) << "box of note " << k << " under stem top " << stemTop;
+      ASSERT_TRUE(white(x + 10, stemTop + 1)) << "stem of note " << k << " under stem top " << stemTop;
+    }
+  }
+}
+
 // Feeds bytes as keys and checks the cursor's invariants before every read.
 class CheckingHost final : public testing::StubHost {
  public:
@@ -214,11 +226,7 @@ TEST(NoteEditor, AnyByteStreamKeepsTheInvariantsAndWritesOnlyNoteRows) {
     DisplayServices io(host);
     io.enterGraphicsMode();
     initScoreTable(state.scoreTable);
-    try {
-      runEditor(state, io);
-    } catch (const ProgramExit& exit) {
-      ASSERT_EQ(exit.status, 0);
-    }
+    ASSERT_EQ(exitStatusOf([&] { runEditor(state, io); }).value_or(0), 0);
     if (::testing::Test::HasFatalFailure()) FAIL() << "stream " << stream;
     ASSERT_EQ(state.scoreTable.cells[0], (std::array<std::int16_t, 3>{0, 0, 0})) << "row 0 is never written";
     for (int row = 1; row <= 120; ++row) {

@@ -86,12 +86,7 @@ TEST_F(SdlHostTest, TheWindowsCloseButtonEndsTheProgram) {
   SDL_Event quit{};
   quit.type = SDL_QUIT;
   SDL_PushEvent(&quit);
-  try {
-    io.waitSecondsOrKey(5);
-    FAIL() << "the program went on";
-  } catch (const ProgramExit& exit) {
-    EXPECT_EQ(exit.status, 0);
-  }
+  EXPECT_EQ(exitStatusOf([&] { io.waitSecondsOrKey(5); }), 0) << "the program went on";
 }
 
 TEST_F(SdlHostTest, TheDeviceIsFedTheSamplesOfTheSimulatedMachine) {
@@ -110,10 +105,7 @@ TEST_F(SdlHostTest, TheDeviceIsFedTheSamplesOfTheSimulatedMachine) {
     sim.onSamples([&](const std::int16_t* s, std::size_t n) { simulated.insert(simulated.end(), s, s + n); });
     DisplayServices io(sim);
     play(io, sim);
-    try {
-      io.endProgram();
-    } catch (const ProgramExit&) {
-    }
+    exitStatusOf([&] { io.endProgram(); });
     sim.flushSamples();
   }
   std::vector<std::int16_t> device;
@@ -123,10 +115,7 @@ TEST_F(SdlHostTest, TheDeviceIsFedTheSamplesOfTheSimulatedMachine) {
     DisplayServices io(host);
     host.attach(io);
     play(io, host);
-    try {
-      io.endProgram();
-    } catch (const ProgramExit&) {
-    }
+    exitStatusOf([&] { io.endProgram(); });
     host.closeAudio();
   }
   ASSERT_GT(simulated.size(), 48000u / 2);

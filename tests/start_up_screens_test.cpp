@@ -36,11 +36,7 @@ struct CapturedRun {
     DisplayServices io(host, std::move(startingText));
     io.onTimedWait([&](int seconds) { waits.push_back({seconds, host.now(), io.text()}); });
     ProgramState state;
-    try {
-      runProgram(state, io);
-    } catch (const ProgramExit& exit) {
-      status = exit.status;
-    }
+    status = runToEnd(state, io);
   }
 };
 

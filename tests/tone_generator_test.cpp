@@ -183,7 +183,7 @@ TEST(Speaker, ARunWithoutToneProducesNoSamples) {
   EXPECT_TRUE(speaker.samples.empty());
 }
 
-TEST(Speaker, OutOfRangeArgumentsStopTheProgramWithError5) {
+TEST(Speaker, OutOfRangeArgumentsAreAnIllegalFunctionCall) {
   struct Case {
     int frequency;
     float length;
@@ -192,12 +192,8 @@ TEST(Speaker, OutOfRangeArgumentsStopTheProgramWithError5) {
                         Case{440, NAN}}) {
     SimHost host;
     DisplayServices io(host);
-    try {
-      io.playTone(c.frequency, c.length);
-      ADD_FAILURE() << "playTone(" << c.frequency << ", " << c.length << ") was accepted";
-    } catch (const ProgramExit& exit) {
-      EXPECT_EQ(exit.status, kIllegalFunctionCallStatus);
-    }
+    EXPECT_THROW(io.playTone(c.frequency, c.length), IllegalFunctionCall)
+        << "playTone(" << c.frequency << ", " << c.length << ") was accepted";
   }
   SimHost host;
   DisplayServices io(host);

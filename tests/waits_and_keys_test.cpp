@@ -88,12 +88,7 @@ TEST(ReadKey, RedirectedInputGivesOneByteAReadAndItsEndEndsTheProgram) {
   EXPECT_EQ(io.readKey(), "2");
   EXPECT_EQ(io.readKey(), std::string(1, '\0'));
   EXPECT_EQ(io.readKey(), "q");
-  try {
-    io.readKey();
-    FAIL() << "the end of input must end the program";
-  } catch (const ProgramExit& exit) {
-    EXPECT_EQ(exit.status, 0);
-  }
+  EXPECT_EQ(exitStatusOf([&] { io.readKey(); }), 0) << "the end of input must end the program";
   EXPECT_EQ(io.mode(), DisplayMode::text);
 }
 

@@ -1,7 +1,6 @@
 #include "machine/display_services.h"
 
 #include <cmath>
-#include <iostream>
 
 #include "machine/cp437.h"
 #include "machine/rounding.h"
@@ -155,23 +154,25 @@ void DisplayServices::endProgram() {
   throw ProgramExit{0};
 }
 
-void DisplayServices::illegalFunctionCall(const std::string& where) {
+void DisplayServices::illegalFunctionCall(const std::string& where) { throw IllegalFunctionCall{where}; }
+
+void DisplayServices::stopWithReport(const StopReport& report) {
   host_.silenceSpeaker();
-  const std::string lines[] = {"Appel de fonction interdit", "dans " + where, "",
-                               "Appuyez sur une touche pour retourner au système"};
-  std::cerr << "cantorivelle: " << lines[0] << ' ' << lines[1] << '\n';
+  if (stopObserver_) stopObserver_(report);
   if (mode_ == DisplayMode::graphics) {
     text_ = TextDisplay();
     mode_ = DisplayMode::text;
   }
   text_.setTextColour(kReportColour);
-  for (const std::string& line : lines) text_.printLine(utf8ToCp437(line));
+  for (const std::string& line : report.message) text_.printLine(utf8ToCp437(line));
+  text_.printLine("");
+  text_.printLine(utf8ToCp437(report.prompt));
   host_.displayChanged();
   snapshotScreen();
   host_.waitForKeyPress(kNever);
   text_ = TextDisplay();
   host_.displayChanged();
-  throw ProgramExit{kIllegalFunctionCallStatus};
+  throw ProgramExit{report.status};
 }
 
 }  // namespace cantorivelle

@@ -23,6 +23,33 @@ struct ProgramExit {
 
 inline constexpr int kIllegalFunctionCallStatus = 5;
 
+// Runs `part` of the program; returns the status the program ended with in
+// it, or none when it returned.
+template <typename Part>
+std::optional<int> exitStatusOf(Part&& part) {
+  try {
+    part();
+  } catch (const ProgramExit& exit) {
+    return exit.status;
+  }
+  return std::nullopt;
+}
+
+// Thrown by a service given an argument the PC refuses; `where` names the
+// call and its arguments. The program reports it and stops.
+struct IllegalFunctionCall {
+  std::string where;
+};
+
+// What stops the program on an error: the message, then an empty line and
+// the prompt on the text screen until a key is pressed; then the run ends
+// with `status`.
+struct StopReport {
+  std::vector<std::string> message;
+  std::string prompt;
+  int status;
+};
+
 // How fast this machine counts in a bare loop: one step takes 1/60000 s, so
 // the pause after each tone of the melody is a little shorter than the tone.
 inline constexpr std::uint64_t kCountingStepsPerSecond = 60000;
@@ -67,6 +94,8 @@ class DisplayServices {
   void countingPauseRan(std::uint64_t steps);
 
   [[noreturn]] void endProgram();
+  // Shows the report as the PC showed an error, waits for a key, and ends the program with its status.
+  [[noreturn]] void stopWithReport(const StopReport& report);
 
   DisplayMode mode() const { return mode_; }
   const TextDisplay& text() const { return text_; }
@@ -78,6 +107,8 @@ class DisplayServices {
   // Called as each timed wait begins, with its seconds; lets a test or a
   // host look at the screen then.
   void onTimedWait(std::function<void(int seconds)> observer) { waitObserver_ = std::move(observer); }
+  // Called as a report that stops the program is shown.
+  void onStopReport(std::function<void(const StopReport&)> observer) { stopObserver_ = std::move(observer); }
 
  private:
   [[noreturn]] void illegalFunctionCall(const std::string& where);
@@ -95,6 +126,7 @@ class DisplayServices {
   bool keepFinalScreen_ = false;
   std::optional<ScreenSnapshot> finalScreen_;
   std::function<void(int)> waitObserver_;
+  std::function<void(const StopReport&)> stopObserver_;
   std::deque<std::string> typedAhead_;
 };
 

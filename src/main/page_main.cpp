@@ -7,14 +7,14 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <stdexcept>
+#include <utility>
 
 #include "files/font_file.h"
-#include "formats/midi_export.h"
-#include "formats/musicxml_export.h"
-#include "formats/png_encoder.h"
 #include "formats/wav_encoder.h"
 #include "hosts/web/web_host.h"
-#include "machine/screen_image.h"
+#include "main/finished_run.h"
+#include "main/stop_notice.h"
 #include "program/program_state.h"
 #include "program/run_sequence.h"
 
@@ -27,6 +27,14 @@ namespace cantorivelle {
 namespace {
 
 constexpr const char* kDownloads = "/downloads";
+
+// The run's files, by the names the page offers them under.
+constexpr std::pair<OutputKind, const char*> kDownloadFiles[] = {
+    {OutputKind::wav, "melody.wav"},
+    {OutputKind::midi, "melody.mid"},
+    {OutputKind::musicXml, "melody.musicxml"},
+    {OutputKind::screenshot, "melody.png"},
+};
 
 std::string downloadPath(const char* name) { return std::string(kDownloads) + "/" + name; }
 
@@ -49,32 +57,25 @@ int runOnce(const ConsoleFont& font) {
   // The page tells anyone watching it when a timed wait of the start-up screens begins.
   io.onTimedWait(cantorivelle_timed_wait_began);
   host.attach(io);
+  noticeStopReports(io);
   ProgramState state;
-  int status = 0;
-  try {
-    runProgram(state, io);
-  } catch (const ProgramExit& exit) {
-    status = exit.status;
-  }
+  const int status = runToEnd(state, io);
   host.closeAudio();
-  if (const std::string failure = wav.finish(); !failure.empty()) throw std::runtime_error("melody.wav: " + failure);
-  saveDownload("melody.wav", wavBytes.take());
-  if (const auto midi = encodeMidi(state.scoreTable)) saveDownload("melody.mid", *midi);
-  if (const auto text = encodeMusicXml(state.scoreTable)) {
-    saveDownload("melody.musicxml", std::vector<std::uint8_t>(text->begin(), text->end()));
-  }
-  if (io.finalScreen()) {
-    const ScreenSnapshot& screen = *io.finalScreen();
-    const ScreenImage image = renderScreen(screen, screen.mode == DisplayMode::text ? &font : nullptr);
-    saveDownload("melody.png", encodePng(image.width, image.height, image.pixels.data()));
+  const FinishedRun run{io, state, &font, &wav, &wavBytes};
+  for (const auto& [kind, name] : kDownloadFiles) {
+    std::optional<std::vector<std::uint8_t>> bytes;
+    try {
+      bytes = finishedRunBytes(kind, run);
+    } catch (const std::runtime_error& error) {
+      throw std::runtime_error(std::string(name) + ": " + error.what());
+    }
+    if (bytes) saveDownload(name, *bytes);
   }
   return status;
 }
 
 void removeDownloads() {
-  for (const char* name : {"melody.mid", "melody.musicxml", "melody.wav", "melody.png"}) {
-    std::remove(downloadPath(name).c_str());
-  }
+  for (const auto& file : kDownloadFiles) std::remove(downloadPath(file.second).c_str());
 }
 
 }  // namespace

@@ -14,7 +14,9 @@
 #include "hosts/sim/sim_host.h"
 #include "main/command_line.h"
 #include "main/run_outputs.h"
+#include "main/stop_notice.h"
 #include "main/window_loader.h"
+#include "program/error_report.h"
 #include "program/program_state.h"
 #include "program/run_sequence.h"
 
@@ -72,16 +74,14 @@ void alreadyEnding(int) {}
 // Runs the program until it ends; returns its exit status. A failure of the
 // machine under it ends the run too, and its outputs are still completed
 // with what the run made.
-int runToEnd(ProgramState& state, DisplayServices& io) {
+int runWatched(ProgramState& state, DisplayServices& io) {
+  noticeStopReports(io);
   try {
-    runProgram(state, io);
-  } catch (const ProgramExit& exit) {
-    return exit.status;
+    return runToEnd(state, io);
   } catch (const std::exception& error) {
     std::cerr << "cantorivelle: the run stopped: " << error.what() << '\n';
     return kFailureStatus;
   }
-  return 0;
 }
 
 // The run's status, or the failure status when an output was lost.
@@ -102,7 +102,7 @@ int runHeadless(RunOutputs& outputs, const ConsoleFont* font, const std::vector<
   io.typeAhead(typedKeys);
   io.keepFinalScreen(outputs.keepsScreen());
   ProgramState state;
-  const int status = runToEnd(state, io);
+  const int status = runWatched(state, io);
   host.flushSamples();
   return finalStatus(status, outputs.complete(io, state, font));
 }
@@ -117,10 +117,11 @@ int runInWindow(RunOutputs& outputs, const ConsoleFont& font, const std::vector<
     host = openWindowHost(font);
   } catch (const NoDisplayError& error) {
     // What to do instead, plainly, then the PC's report for a machine without its display.
-    std::cerr << "cantorivelle: no display to open a window on; --headless runs without one\n"
-              << "Appel de fonction interdit\n"
-              << "dans enterGraphicsMode: aucun affichage (" << error.what() << ")\n";
-    return kIllegalFunctionCallStatus;
+    const StopReport report =
+        illegalFunctionCallReport(std::string("enterGraphicsMode: aucun affichage (") + error.what() + ")");
+    std::cerr << "cantorivelle: no display to open a window on; --headless runs without one\n";
+    for (const std::string& line : report.message) std::cerr << line << '\n';
+    return report.status;
   }
   setHandler({SIGHUP}, hangUpAsTerminate);
   outputs.startSound();
@@ -130,7 +131,7 @@ int runInWindow(RunOutputs& outputs, const ConsoleFont& font, const std::vector<
   io.keepFinalScreen(outputs.keepsScreen());
   host->attach(io);
   ProgramState state;
-  const int status = runToEnd(state, io);
+  const int status = runWatched(state, io);
   host->closeAudio();
   host.reset();
   setHandler({SIGINT, SIGTERM, SIGHUP}, alreadyEnding);

@@ -2,11 +2,8 @@
 
 #include <iostream>
 
-#include "formats/midi_export.h"
-#include "formats/musicxml_export.h"
-#include "formats/png_encoder.h"
 #include "machine/band_limited_synth.h"
-#include "machine/screen_image.h"
+#include "main/finished_run.h"
 
 namespace cantorivelle {
 
@@ -91,33 +88,17 @@ bool RunOutputs::keepsScreen() const {
 
 std::optional<std::vector<std::uint8_t>> RunOutputs::contentOf(const Output& output, const DisplayServices& io,
                                                                const ProgramState& state, const ConsoleFont* font) {
-  switch (output.kind) {
-    case OutputKind::wav: {
-      if (!wav_) output.file->fail("the sound was never started");
-      if (const std::string failure = wav_->finish(); !failure.empty()) output.file->fail(failure);
-      if (auto* memory = dynamic_cast<MemorySink*>(wavSink_.get())) return memory->take();
-      return std::nullopt;  // already in its file
-    }
-    case OutputKind::midi: {
-      auto bytes = encodeMidi(state.scoreTable);
-      if (!bytes) std::cerr << "cantorivelle: no note was fixed, so no MIDI file was written to " << output.file->path() << '\n';
-      return bytes;
-    }
-    case OutputKind::musicXml: {
-      const auto text = encodeMusicXml(state.scoreTable);
-      if (!text) {
-        std::cerr << "cantorivelle: no note was fixed, so no MusicXML file was written to " << output.file->path() << '\n';
-        return std::nullopt;
-      }
-      return std::vector<std::uint8_t>(text->begin(), text->end());
-    }
-    case OutputKind::screenshot: {
-      if (!io.finalScreen()) return std::nullopt;
-      const ScreenImage image = renderScreen(*io.finalScreen(), font);
-      return encodePng(image.width, image.height, image.pixels.data());
-    }
+  std::optional<std::vector<std::uint8_t>> bytes;
+  try {
+    bytes = finishedRunBytes(output.kind, {io, state, font, wav_.get(), wavSink_.get()});
+  } catch (const std::runtime_error& error) {
+    output.file->fail(error.what());  // the sound could not be completed
   }
-  return std::nullopt;
+  if (!bytes && (output.kind == OutputKind::midi || output.kind == OutputKind::musicXml)) {
+    std::cerr << "cantorivelle: no note was fixed, so no " << (output.kind == OutputKind::midi ? "MIDI" : "MusicXML")
+              << " file was written to " << output.file->path() << '\n';
+  }
+  return bytes;
 }
 
 bool RunOutputs::complete(const DisplayServices& io, const ProgramState& state, const ConsoleFont* font) {

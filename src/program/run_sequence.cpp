@@ -1,5 +1,6 @@
 #include "program/run_sequence.h"
 
+#include "program/error_report.h"
 #include "program/text_screens.h"
 #include "program/melody_player.h"
 #include "program/note_editor.h"
@@ -23,6 +24,10 @@ void runProgram(ProgramState& state, DisplayServices& io) {
   if (runEditor(state, io) == EditorOutcome::play) playMelody(state, io);
 
   io.endProgram();
+}
+
+int runToEnd(ProgramState& state, DisplayServices& io) {
+  return exitStatusOf([&] { reportingErrors(io, [&] { runProgram(state, io); }); }).value_or(0);
 }
 
 }  // namespace cantorivelle

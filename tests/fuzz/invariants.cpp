@@ -133,11 +133,7 @@ void runProgramChecked(const std::uint8_t* data, std::size_t size) {
   } freedAtEnd;
   run.emplace(std::string(reinterpret_cast<const char*>(data), size));
   ProgramState& state = run->state;
-  try {
-    runProgram(state, run->io);
-  } catch (const ProgramExit& exit) {
-    if (exit.status != 0) violated("a normal end");
-  }
+  if (runToEnd(state, run->io) != 0) violated("a normal end");
   checkCursor(state);
   ScoreTable start;
   initScoreTable(start);
@@ -174,10 +170,7 @@ void typeMelodyChecked(const std::uint8_t* data, std::size_t size) {
   ProgramState state;
   initScoreTable(state.scoreTable);
   io.typeAhead(melody.keys);
-  try {
-    runEditor(state, io);
-  } catch (const ProgramExit&) {
-  }
+  exitStatusOf([&] { runEditor(state, io); });
   if (io.typedAheadLeft() != 0) violated("every typed key is read");
   const auto file = encodeMidi(state.scoreTable);
   if (!file) violated("the typed keys fix notes");
