@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "files/signal_handlers.h"
+
 namespace cantorivelle {
 namespace {
 
@@ -21,12 +23,6 @@ struct Slot {
   char name[kNameBytes] = {};
 };
 std::array<Slot, kSlots> slots;
-
-void removeAndReraise(int signalNumber) {
-  removeAllTemporaries();
-  std::signal(signalNumber, SIG_DFL);
-  raise(signalNumber);
-}
 
 }  // namespace
 
@@ -53,16 +49,17 @@ void removeAllTemporaries() noexcept {
   }
 }
 
+void removeTemporariesAndReraise(int signalNumber) {
+  removeAllTemporaries();
+  std::signal(signalNumber, SIG_DFL);
+  raise(signalNumber);
+}
+
 void removeTemporariesOnFatalSignals() {
   // A library that calls exit() (Xlib, when its display is gone) skips every destructor.
   std::atexit(removeAllTemporaries);
-  for (const int signalNumber : {SIGQUIT, SIGABRT, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF}) {
-    struct sigaction action {};
-    action.sa_handler = removeAndReraise;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
-    sigaction(signalNumber, &action, nullptr);
-  }
+  setSignalHandler({SIGQUIT, SIGABRT, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF}, removeTemporariesAndReraise,
+                   SA_RESETHAND);
 }
 
 }  // namespace cantorivelle

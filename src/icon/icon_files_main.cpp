@@ -9,18 +9,6 @@
 #include "formats/png_encoder.h"
 #include "icon/app_icon.h"
 
-namespace {
-
-void writeFile(const std::filesystem::path& path, std::vector<std::uint8_t> bytes) {
-  cantorivelle::OutputFile file(path.string());
-  file.open();
-  file.stage(std::move(bytes));
-  file.flush();
-  file.place();
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::cerr << "usage: icon_files FOLDER NAME\n";
@@ -32,12 +20,12 @@ int main(int argc, char** argv) {
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
       const auto apps = folder / (std::to_string(size) + "x" + std::to_string(size)) / "apps";
       std::filesystem::create_directories(apps);
-      writeFile(apps / (name + ".png"), cantorivelle::encodePng(size, size, cantorivelle::appIconPixels(size).data()));
+      cantorivelle::writeOutputFile((apps / (name + ".png")).string(), cantorivelle::encodePng(size, size, cantorivelle::appIconPixels(size).data()));
     }
     const auto scalable = folder / "scalable" / "apps";
     std::filesystem::create_directories(scalable);
     const std::string svg = cantorivelle::appIconSvg();
-    writeFile(scalable / (name + ".svg"), std::vector<std::uint8_t>(svg.begin(), svg.end()));
+    cantorivelle::writeOutputFile((scalable / (name + ".svg")).string(), std::vector<std::uint8_t>(svg.begin(), svg.end()));
   } catch (const std::exception& error) {
     std::cerr << "icon_files: " << error.what() << '\n';
     return 1;

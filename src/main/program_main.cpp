@@ -10,6 +10,7 @@
 
 #include "files/font_file.h"
 #include "files/melody_file.h"
+#include "files/signal_handlers.h"
 #include "files/temporary_names.h"
 #include "hosts/sim/sim_host.h"
 #include "main/command_line.h"
@@ -39,15 +40,6 @@ void keepStandardDescriptorsOpen() {
   }
 }
 
-void setHandler(std::initializer_list<int> signals, void (*handler)(int)) {
-  for (const int signalNumber : signals) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    sigaction(signalNumber, &action, nullptr);
-  }
-}
-
 // Ctrl+C, a kill or a hang-up ends the program as the end of its input
 // does, so that its outputs are completed: standard input becomes
 // /dev/null, and the read waiting on it (or the next one) finds its end.
@@ -55,14 +47,6 @@ void endInput(int) {
   const int empty = open("/dev/null", O_RDONLY);  // all three are safe in a signal handler
   dup2(empty, STDIN_FILENO);
   close(empty);
-}
-
-// Before the window's own handlers are in place, an ending signal ends the
-// program at once, leaving no temporary file.
-void removeTemporariesAndEnd(int signalNumber) {
-  removeAllTemporaries();
-  std::signal(signalNumber, SIG_DFL);
-  raise(signalNumber);
 }
 
 // A hang-up in the window ends it as SIGTERM does, through SDL's handler.
@@ -92,7 +76,7 @@ int finalStatus(int runStatus, bool outputsWritten) {
 
 int runHeadless(RunOutputs& outputs, const ConsoleFont* font, const std::vector<std::string>& typedKeys) {
   std::ios::sync_with_stdio(false);
-  setHandler({SIGINT, SIGTERM, SIGHUP}, endInput);
+  setSignalHandler({SIGINT, SIGTERM, SIGHUP}, endInput);
   outputs.open();
   outputs.startSound();
   ByteInput keys(STDIN_FILENO);
@@ -108,12 +92,14 @@ int runHeadless(RunOutputs& outputs, const ConsoleFont* font, const std::vector<
 }
 
 int runInWindow(RunOutputs& outputs, const ConsoleFont& font, const std::vector<std::string>& typedKeys) {
-  setHandler({SIGINT, SIGTERM, SIGHUP}, removeTemporariesAndEnd);
+  // Before the window's own handlers are in place, an ending signal ends the
+  // program at once, leaving no temporary file.
+  setSignalHandler({SIGINT, SIGTERM, SIGHUP}, removeTemporariesAndReraise);
   outputs.open();
   std::unique_ptr<WindowHost> host;
   try {
     // SDL puts its own handlers for SIGINT and SIGTERM where none is.
-    setHandler({SIGINT, SIGTERM}, SIG_DFL);
+    setSignalHandler({SIGINT, SIGTERM}, SIG_DFL);
     host = openWindowHost(font);
   } catch (const NoDisplayError& error) {
     // What to do instead, plainly, then the PC's report for a machine without its display.
@@ -123,7 +109,7 @@ int runInWindow(RunOutputs& outputs, const ConsoleFont& font, const std::vector<
     for (const std::string& line : report.message) std::cerr << line << '\n';
     return report.status;
   }
-  setHandler({SIGHUP}, hangUpAsTerminate);
+  setSignalHandler({SIGHUP}, hangUpAsTerminate);
   outputs.startSound();
   host->onSamples(outputs.sampleConsumer());
   DisplayServices io(*host);
@@ -134,7 +120,7 @@ int runInWindow(RunOutputs& outputs, const ConsoleFont& font, const std::vector<
   const int status = runWatched(state, io);
   host->closeAudio();
   host.reset();
-  setHandler({SIGINT, SIGTERM, SIGHUP}, alreadyEnding);
+  setSignalHandler({SIGINT, SIGTERM, SIGHUP}, alreadyEnding);
   return finalStatus(status, outputs.complete(io, state, &font));
 }
 

@@ -13,17 +13,17 @@ KeyDownTranslation entry(std::string text, std::string suppressed = {}) {
 
 KeyDownTranslation extended(std::uint8_t scanCode) { return entry(KeyboardBuffer::extendedKey(scanCode)); }
 
+// The keypad's keys by the digit each types with Num Lock on; with it off,
+// each reads as its extended key (keypadScanCode).
 struct KeypadKey {
   SDL_Scancode key;
-  char digit;               // with Num Lock on
-  std::uint8_t scanCode;    // with Num Lock off
+  char digit;
 };
 
 constexpr KeypadKey kKeypad[] = {
-    {SDL_SCANCODE_KP_0, '0', kInsert}, {SDL_SCANCODE_KP_1, '1', kEnd},     {SDL_SCANCODE_KP_2, '2', kDown},
-    {SDL_SCANCODE_KP_3, '3', kPageDown}, {SDL_SCANCODE_KP_4, '4', kLeft},  {SDL_SCANCODE_KP_5, '5', kCentre},
-    {SDL_SCANCODE_KP_6, '6', kRight},  {SDL_SCANCODE_KP_7, '7', kHome},    {SDL_SCANCODE_KP_8, '8', kUp},
-    {SDL_SCANCODE_KP_9, '9', kPageUp}, {SDL_SCANCODE_KP_PERIOD, '.', kDelete},
+    {SDL_SCANCODE_KP_0, '0'}, {SDL_SCANCODE_KP_1, '1'}, {SDL_SCANCODE_KP_2, '2'}, {SDL_SCANCODE_KP_3, '3'},
+    {SDL_SCANCODE_KP_4, '4'}, {SDL_SCANCODE_KP_5, '5'}, {SDL_SCANCODE_KP_6, '6'}, {SDL_SCANCODE_KP_7, '7'},
+    {SDL_SCANCODE_KP_8, '8'}, {SDL_SCANCODE_KP_9, '9'}, {SDL_SCANCODE_KP_PERIOD, '.'},
 };
 
 bool isModifierOrLock(SDL_Scancode key) {
@@ -49,7 +49,7 @@ KeyDownTranslation translateKeyDown(const SDL_Keysym& key) {
     if (key.scancode != pad.key) continue;
     // SDL types the digit too when Num Lock is on; this entry stands for it.
     if (numLock) return entry(std::string(1, pad.digit), std::string(1, pad.digit));
-    return extended(pad.scanCode);
+    return extended(*keypadScanCode(pad.digit));
   }
   switch (key.scancode) {
     case SDL_SCANCODE_KP_PLUS: return entry("+", "+");
