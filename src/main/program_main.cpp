@@ -55,9 +55,10 @@ void hangUpAsTerminate(int) { kill(getpid(), SIGTERM); }
 // While the outputs are being completed, the program is ending anyway.
 void alreadyEnding(int) {}
 
-// Runs the program until it ends; returns its exit status. A failure of the
-// machine under it ends the run too, and its outputs are still completed
-// with what the run made.
+// Runs the program until it ends, saying on standard error why it stopped
+// on an error; returns its exit status. A failure of the machine under it
+// ends the run too, and its outputs are still completed with what the run
+// made.
 int runWatched(ProgramState& state, DisplayServices& io) {
   noticeStopReports(io);
   try {
