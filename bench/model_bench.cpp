@@ -82,7 +82,7 @@ void framebufferToPixels(benchmark::State& state) {
 BENCHMARK(framebufferToPixels)->Unit(benchmark::kMicrosecond);
 
 void textToPixels(benchmark::State& state) {
-  const ConsoleFont font = loadConsoleFont(kDefaultFontPath);
+  const ConsoleFont font = ConsoleFont::builtIn();
   TextDisplay text;
   for (int row = 0; row < 24; ++row) text.printLine(std::string(79, static_cast<char>('A' + row)));
   std::vector<std::uint32_t> pixels(kTextPixelWidth * kTextPixelHeight);

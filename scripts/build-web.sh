@@ -1,6 +1,5 @@
 #!/usr/bin/env bash
-# Builds the page: build-web/index.html with its .js, .wasm and the console
-# font, the same program as the desktop one, compiled to WebAssembly.
+# Builds the page: build-web/index.html with its .js and .wasm, the same program as the desktop one, compiled to WebAssembly.
 # Installs what is missing from Debian's packages (Debian's emscripten), and
 # builds the libraries the page links (zlib, libpng, libsndfile, pugixml)
 # from Debian's own source packages, at the versions of this machine's -dev
@@ -155,5 +154,4 @@ quietly page cmake --build "$out/cmake" -j "$jobs" --target cantorivelle_page
 grep -A 3 'warning:' "$deps/logs/page.log" >&2 || true  # the program's own warnings stay in sight
 cp "$out/cmake/page/cantorivelle.html" "$out/index.html"
 cp "$out/cmake/page/cantorivelle.js" "$out/cmake/page/cantorivelle.wasm" "$out/"
-cp "$(dpkg-query -L console-setup-linux | grep -m 1 '/Uni2-VGA16.psf.gz$')" "$out/Uni2-VGA16.psf.gz"
 echo "build-web: $out/index.html ($(stat -c %s "$out/cantorivelle.wasm") bytes of WebAssembly)"

@@ -28,7 +28,7 @@ program_packages=(
   libpng-dev libsndfile1-dev libcli11-dev zlib1g-dev
   libsdl2-dev
   libpugixml-dev               # the MusicXML score
-  console-setup-linux          # the VGA font of the text screens
+  console-setup-linux          # the VGA font, built into the program
 )
 suite_packages=(libgtest-dev)
 test_packages=(
@@ -40,6 +40,7 @@ test_packages=(
   musescore3 lilypond                                                                # the MusicXML score opened
   chromium chromium-driver python3-selenium                                          # the page in a browser
   sox e2fsprogs                                                                      # output cases: a WAV read from a pipe, chattr
+  strace                                                                             # no font file read
   lintian desktop-file-utils appstream man-db bash-completion librsvg2-bin          # the package's files
 )
 package_packages=(dpkg-dev)  # scripts/package.sh

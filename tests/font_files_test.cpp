@@ -1,9 +1,11 @@
-// Fonts as the program meets them: named with --font, read at start in every
-// mode, and refused with a reason when they are not what they should be.
+// Fonts as the program meets them: built in, or named with --font, read at
+// start in every mode, and refused with a reason when they are not what they
+// should be.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -104,7 +106,6 @@ TEST(FontFiles, BadFontsAreRefusedAtStartWithWhatIsWrong) {
     EXPECT_EQ(result.status, 1) << c.path;
     EXPECT_NE(result.err.find("cannot use the console font " + c.path + ": " + c.says), std::string::npos)
         << c.path << ": " << result.err;
-    EXPECT_EQ(result.err.find("console-setup-linux"), std::string::npos) << "the package is the default font's";
     std::ifstream kept(output);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "old") << c.path;
   }
@@ -128,6 +129,36 @@ TEST(FontFiles, AGoodChosenFontIsAcceptedGzippedOrPlain) {
   EXPECT_EQ(read.glyph('A')[3], 0x3C) << "the Unicode table, in the second member, maps it";
   EXPECT_EQ(read.glyph('A')[0], 0);
   EXPECT_EQ(read.glyph(0)[3], 0) << "byte 0 is blank";
+}
+
+// The built-in glyphs are those of Debian's VGA console font, which the build read.
+TEST(FontFiles, TheBuiltInFontIsTheConsoleFontGlyphForGlyph) {
+  const std::string debianFont = "/usr/share/consolefonts/Uni2-VGA16.psf.gz";
+  if (!std::filesystem::exists(debianFont)) GTEST_SKIP() << debianFont << " is not installed (console-setup-linux)";
+  const ConsoleFont fromFile = loadConsoleFont(debianFont);
+  int inked = 0;
+  for (int byte = 0; byte < 256; ++byte) {
+    const auto cp437Byte = static_cast<std::uint8_t>(byte);
+    EXPECT_EQ(ConsoleFont::builtIn().glyph(cp437Byte), fromFile.glyph(cp437Byte)) << "byte " << byte;
+    for (const std::uint8_t row : ConsoleFont::builtIn().glyph(cp437Byte)) inked += row != 0;
+  }
+  EXPECT_GT(inked, 1000) << "the glyphs are drawn, not blank";
+}
+
+// Without --font, no run opens a font file, even one that shows text.
+TEST(FontFiles, NoFontFileIsReadUnlessOneIsNamed) {
+  if (std::system("command -v strace >/dev/null") != 0) GTEST_SKIP() << "strace is not installed";
+  const std::string folder = testing::freshFolder("no-font-read");
+  const std::string trace = folder + "/trace";
+  const auto result = testing::runCommand("strace -f -e trace=open,openat -o '" + trace + "' " + testing::programPath() +
+                                              " --headless --screenshot '" + folder + "/shot.png'",
+                                          "22b s");
+  ASSERT_EQ(result.status, 0) << result.err;
+  std::ifstream log(trace);
+  const std::string opened(std::istreambuf_iterator<char>(log), {});
+  EXPECT_NE(opened.find("no-font-read"), std::string::npos) << "the trace sees the folder of the run's own file";
+  EXPECT_EQ(opened.find("consolefonts"), std::string::npos) << opened;
+  EXPECT_EQ(opened.find(".psf"), std::string::npos) << opened;
 }
 
 }  // namespace

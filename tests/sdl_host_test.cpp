@@ -22,7 +22,7 @@ class SdlHostTest : public ::testing::Test {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
   }
-  ConsoleFont font = loadConsoleFont(kDefaultFontPath);
+  ConsoleFont font = ConsoleFont::builtIn();
 };
 
 void pushKeyDown(SDL_Scancode scancode, SDL_Keycode sym, Uint16 mod = KMOD_NONE) {

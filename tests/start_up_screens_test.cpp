@@ -122,7 +122,7 @@ TEST(StartUpScreens, TheTitleScreenRendersInGreenWithTheVgaFont) {
   CapturedRun run;
   ScreenSnapshot snapshot;
   snapshot.text = run.waits[0].display.cells();
-  const ConsoleFont font = loadConsoleFont(kDefaultFontPath);
+  const ConsoleFont font = ConsoleFont::builtIn();
   const ScreenImage image = renderScreen(snapshot, &font);
   ASSERT_EQ(image.width, 720);
   ASSERT_EQ(image.height, 400);
@@ -155,7 +155,7 @@ TEST(TextRendering, BlinkingTextShowsInHalfTheCycleAndLineCharactersFillTheNinth
   TextDisplay display;
   display.setTextColour(16 + 15);
   display.printLine("\xC4\xB3");  // a horizontal line, then a vertical one
-  const ConsoleFont font = loadConsoleFont(kDefaultFontPath);
+  const ConsoleFont font = ConsoleFont::builtIn();
   std::vector<std::uint32_t> on(720 * 400), off(720 * 400);
   renderText(display.cells(), font, true, on.data());
   renderText(display.cells(), font, false, off.data());

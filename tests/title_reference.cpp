@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   }
   ScreenSnapshot screen;
   screen.text = io.text().cells();
-  const ConsoleFont font = loadConsoleFont(kDefaultFontPath);
+  const ConsoleFont font = ConsoleFont::builtIn();
   const ScreenImage image = renderScreen(screen, &font);
   writeOutputFile(argv[1], encodePng(image.width, image.height, image.pixels.data()));
   return 0;

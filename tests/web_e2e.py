@@ -279,19 +279,6 @@ class PageTest(unittest.TestCase):
         browser.wait_for("window.cantorivelleAudio.state === 'running'", what="running sound")
         browser.wait_for("document.getElementById('notice').hidden", what="the notice gone")
 
-    def test_a_page_without_its_font_says_so(self):
-        broken = os.path.join(self.work, "no-font")
-        shutil.copytree(PAGE, broken, ignore=shutil.ignore_patterns("deps", "cmake", "*.psf.gz"))
-        server = serve(broken)
-        self.addCleanup(server.server_close)
-        self.addCleanup(server.shutdown)
-        browser = Browser(f"http://127.0.0.1:{server.server_address[1]}/")
-        self.addCleanup(browser.close)
-        message = browser.wait_for("document.getElementById('error').hidden === false && "
-                                   "document.getElementById('error').textContent", what="an error line")
-        self.assertIn("console font Uni2-VGA16.psf.gz", message)
-        self.assertEqual(browser.state("window.cantorivelle.framesPresented"), 0)
-
 
 if __name__ == "__main__":
     if len(sys.argv) < 3:

@@ -14,9 +14,7 @@ ConsoleFont loadConsoleFont(const std::string& path) {
   try {
     return consoleFontFromFileBytes(readBoundedFile(path, kMaxFontBytes));
   } catch (const std::runtime_error& error) {  // InputError, FontError
-    std::string message = "cannot use the console font " + path + ": " + error.what();
-    if (path == kDefaultFontPath) message += std::string(" (it comes with Debian's ") + kFontPackage + " package)";
-    throw std::runtime_error(message);
+    throw std::runtime_error("cannot use the console font " + path + ": " + error.what());
   }
 }
 

@@ -9,8 +9,7 @@ namespace cantorivelle {
 inline constexpr std::size_t kMaxFontBytes = 1 << 20;
 
 // Reads a gzip'd or plain PSF1 font file, once. Throws std::runtime_error
-// naming the path and what is wrong; for the default font, also the
-// package that provides it.
+// naming the path and what is wrong.
 ConsoleFont loadConsoleFont(const std::string& path);
 
 // The font from its file's bytes (gzip'd or plain). Throws InputError or FontError.

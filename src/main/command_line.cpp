@@ -37,10 +37,10 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
           },
           "", "at least 1"))
       ->needs(open);
-  std::string fontPath = kDefaultFontPath;
-  CLI::Option* font = app.add_option("--font", fontPath, "The 8x16 PSF console font for the text screens")
-                          ->type_name("FILE")
-                          ->capture_default_str();
+  std::string fontPath;
+  CLI::Option* font =
+      app.add_option("--font", fontPath, "An 8x16 PSF console font for the text screens instead of the built-in one")
+          ->type_name("FILE");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {

@@ -10,7 +10,6 @@
 #include <stdexcept>
 #include <utility>
 
-#include "files/font_file.h"
 #include "formats/wav_encoder.h"
 #include "hosts/web/web_host.h"
 #include "main/finished_run.h"
@@ -85,7 +84,7 @@ int main() {
   using namespace cantorivelle;
   try {
     mkdir(kDownloads, 0755);
-    const ConsoleFont font = loadConsoleFont(kDefaultFontPath);  // the page puts it there first
+    const ConsoleFont& font = ConsoleFont::builtIn();
     for (;;) {
       removeDownloads();
       const int status = runOnce(font);

@@ -125,12 +125,11 @@ int runInWindow(RunOutputs& outputs, const ConsoleFont& font, const std::vector<
   return finalStatus(status, outputs.complete(io, state, &font));
 }
 
-// The font is read once, at start: one named with --font in every mode, the
-// default one only when the run may show text (the window, a screenshot).
+// A font named with --font is read once, at start, in every mode; without
+// one, the built-in font serves.
 std::optional<ConsoleFont> fontForRun(const RunOptions& options) {
   if (options.fontPath) return loadConsoleFont(*options.fontPath);
-  if (!options.headless || options.output(OutputKind::screenshot)) return loadConsoleFont(kDefaultFontPath);
-  return std::nullopt;
+  return ConsoleFont::builtIn();
 }
 
 }  // namespace

@@ -141,7 +141,7 @@ void runProgramChecked(const std::uint8_t* data, std::size_t size) {
 }
 
 void readFontChecked(const std::uint8_t* data, std::size_t size) {
-  ConsoleFont font;
+  std::optional<ConsoleFont> font;
   try {
     font = consoleFontFromFileBytes(std::vector<std::uint8_t>(data, data + size));
   } catch (const InputError&) {
@@ -149,7 +149,7 @@ void readFontChecked(const std::uint8_t* data, std::size_t size) {
   } catch (const FontError&) {
     return;
   }
-  for (const std::uint8_t row : font.glyph(0)) {
+  for (const std::uint8_t row : font->glyph(0)) {
     if (row != 0) violated("byte 0 shows as a blank cell");
   }
 }
