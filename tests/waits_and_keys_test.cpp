@@ -123,5 +123,19 @@ TEST(ReadKey, KeysTypedAheadComeFirstAndEndNoWait) {
   EXPECT_EQ(window.readKey(), "q");
 }
 
+// The key-read observer sees each request for a key before the key is
+// taken, typed ahead or not, so the wiring can keep what the last key did.
+TEST(ReadKey, EachRequestIsObservedBeforeItsKeyIsTaken) {
+  ByteInput input = ByteInput::fromText("s");
+  SimHost redirected(&input);
+  DisplayServices io(redirected);
+  io.typeAhead({"2"});
+  std::vector<std::size_t> typedAheadLeftWhenAsked;
+  io.onKeyRead([&] { typedAheadLeftWhenAsked.push_back(io.typedAheadLeft()); });
+  EXPECT_EQ(io.readKey(), "2");
+  EXPECT_EQ(io.readKey(), "s");
+  EXPECT_EQ(typedAheadLeftWhenAsked, (std::vector<std::size_t>{1, 0}));
+}
+
 }  // namespace
 }  // namespace cantorivelle

@@ -105,6 +105,7 @@ void DisplayServices::fillBox(float x1, float y1, float x2, float y2, int colour
 }
 
 std::string DisplayServices::readKey() {
+  if (keyReadObserver_) keyReadObserver_();
   if (!typedAhead_.empty()) {
     if (host_.quitRequested()) endProgram();
     std::string key = std::move(typedAhead_.front());

@@ -107,6 +107,10 @@ class DisplayServices {
   // Called as each timed wait begins, with its seconds; lets a test or a
   // host look at the screen then.
   void onTimedWait(std::function<void(int seconds)> observer) { waitObserver_ = std::move(observer); }
+  // Called each time the program asks for a key, before it gets one: the
+  // moment after a change of the program's state (a note fixed) and before
+  // the next, where a host or the wiring may look at that state and keep it.
+  void onKeyRead(std::function<void()> observer) { keyReadObserver_ = std::move(observer); }
   // Called as a report that stops the program is shown.
   void onStopReport(std::function<void(const StopReport&)> observer) { stopObserver_ = std::move(observer); }
 
@@ -126,6 +130,7 @@ class DisplayServices {
   bool keepFinalScreen_ = false;
   std::optional<ScreenSnapshot> finalScreen_;
   std::function<void(int)> waitObserver_;
+  std::function<void()> keyReadObserver_;
   std::function<void(const StopReport&)> stopObserver_;
   std::deque<std::string> typedAhead_;
 };
