@@ -132,6 +132,7 @@ int runInWindow(RunOutputs& outputs, const ConsoleFont& font, const std::vector<
   ProgramState state;
   const int status = runToEnd(state, io);
   host->closeAudio();
+  outputs.samplesLost(host->samplesLost());
   host.reset();
   setHandler({SIGINT, SIGTERM, SIGHUP}, alreadyEnding);
   return finalStatus(status, outputs.complete(io, state, &font));

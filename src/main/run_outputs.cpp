@@ -94,6 +94,7 @@ std::optional<std::vector<std::uint8_t>> RunOutputs::contentOf(const Output& out
   switch (output.kind) {
     case OutputKind::wav: {
       if (!wav_) output.file->fail("the sound was never started");
+      if (lostSamples_ > 0) output.file->fail(std::to_string(lostSamples_) + " samples of the sound were lost on the way");
       if (const std::string failure = wav_->finish(); !failure.empty()) output.file->fail(failure);
       if (auto* memory = dynamic_cast<MemorySink*>(wavSink_.get())) return memory->take();
       return std::nullopt;  // already in its file
