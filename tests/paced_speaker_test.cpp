@@ -159,7 +159,7 @@ TEST(PacedSpeaker, StopsWhenTheWaitSaysTheRunEnds) {
 
 TEST(PacedSpeaker, RefusesALeadPastItsRing) {
   FakeOutput output;
-  EXPECT_THROW(PacedSpeaker(output, {PacedSpeaker::kRingSamples + 1, kSlack}), std::invalid_argument);
+  EXPECT_THROW(PacedSpeaker(output, {PacedSpeaker::kRingSamples, kSlack}), std::invalid_argument);
   EXPECT_THROW(PacedSpeaker(output, {kLead, 0}), std::invalid_argument);
 }
 

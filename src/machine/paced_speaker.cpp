@@ -7,11 +7,12 @@ namespace cantorivelle {
 
 PacedSpeaker::PacedSpeaker(SpeakerPace& pace, Pacing pacing, std::uint32_t rateHz)
     : pace_(pace), leadSamples_(pacing.leadSamples), slackSamples_(pacing.slackSamples), timeline_(rateHz) {
-  if (leadSamples_ > kRingSamples || slackSamples_ == 0 || slackSamples_ > leadSamples_) {
+  // The lead and a silence's tail of one step's width fit the ring, so no sample is ever dropped.
+  if (leadSamples_ + BandLimitedSynth::kWidth > kRingSamples || slackSamples_ == 0 || slackSamples_ > leadSamples_) {
     throw std::invalid_argument("the speaker's lead must fit its ring and exceed its slack");
   }
   timeline_.onSamples([this](const std::int16_t* samples, std::size_t count) {
-    ring_.push(samples, count);  // runTo never renders more than there is room for
+    ring_.push(samples, count);  // runTo renders no more than the lead
     if (rendered_) rendered_(samples, count);
   });
 }
