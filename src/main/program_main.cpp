@@ -120,6 +120,7 @@ int runInWindow(RunOutputs& outputs, const ConsoleFont& font, const std::vector<
   ProgramState state;
   const int status = runWatched(state, io);
   host->closeAudio();
+  outputs.samplesLost(host->samplesLost());
   host.reset();
   setSignalHandler({SIGINT, SIGTERM, SIGHUP}, alreadyEnding);
   return finalStatus(status, outputs.complete(io, state, &font));

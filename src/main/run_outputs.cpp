@@ -88,6 +88,9 @@ bool RunOutputs::keepsScreen() const {
 
 std::optional<std::vector<std::uint8_t>> RunOutputs::contentOf(const Output& output, const DisplayServices& io,
                                                                const ProgramState& state, const ConsoleFont* font) {
+  if (output.kind == OutputKind::wav && lostSamples_ > 0) {
+    output.file->fail(std::to_string(lostSamples_) + " samples of the sound were lost on the way");
+  }
   std::optional<std::vector<std::uint8_t>> bytes;
   try {
     bytes = finishedRunBytes(output.kind, {io, state, font, wav_.get(), wavSink_.get()});

@@ -32,6 +32,9 @@ class RunOutputs {
   void startSound();
   // Where the speaker's samples go: the WAV file, when one was asked for.
   SpeakerTimeline::SampleConsumer sampleConsumer();
+  // The speaker played `count` samples that never reached the consumer:
+  // the WAV file would be incomplete, so it fails instead.
+  void samplesLost(std::uint64_t count) { lostSamples_ += count; }
   bool keepsScreen() const;
 
   // Writes every output and puts each complete one in place; reports each
@@ -52,6 +55,7 @@ class RunOutputs {
   std::vector<Output> outputs_;
   std::unique_ptr<ByteSink> wavSink_;
   std::unique_ptr<WavEncoder> wav_;
+  std::uint64_t lostSamples_ = 0;
 };
 
 }  // namespace cantorivelle

@@ -56,10 +56,7 @@ SdlHost::SdlHost(const ConsoleFont& font) {
     watchForDisplayLoss(screen_->window());
     SDL_StartTextInput();
     events_ = std::make_unique<WindowEvents>(*screen_, input_.has_value());
-    speaker_ = std::make_unique<SpeakerDevice>([this] {
-      serviceIfDue();
-      return !events_->quitRequested();
-    });
+    speaker_ = std::make_unique<SpeakerDevice>(static_cast<SpeakerPace&>(*this));
   } catch (...) {
     screen_.reset();
     SDL_Quit();
@@ -91,7 +88,7 @@ void SdlHost::idleUntil(Cycles deadline, bool withInput) {
   if (events_->handlePending()) return;
   speaker_->drainRecording();
   WallClock::TimePoint until = clock_.timeOf(deadline);
-  if (display_ != nullptr) until = std::min(until, clock_.timeOf(screen_->nextChange(*display_, now())));
+  if (display_ != nullptr) until = std::min(until, clock_.timeOf(ShownPicture::nextChange(*display_, now())));
   if (const auto lookAgain = speaker_->idle()) until = std::min(until, *lookAgain);
   events_->waitUntil(until, withInput ? input_->fd() : -1);
   speaker_->drainRecording();
@@ -141,13 +138,16 @@ std::optional<std::string> SdlHost::readKey() {
   return keyboard.take();
 }
 
-void SdlHost::passTime(Cycles cycles) {
-  if (speaker_->started()) {
-    speaker_->passTime(cycles);  // the device's pace is the speaker's time
-    return;
-  }
-  const Cycles deadline = now() + cycles;
-  while (!events_->quitRequested() && now() < deadline) idleUntil(deadline, false);
+bool SdlHost::waitForOutput() {
+  speaker_->waitForDevice();
+  serviceIfDue();
+  return !events_->quitRequested();
+}
+
+bool SdlHost::waitForClock(Cycles deadline) {
+  if (events_->quitRequested()) return false;
+  idleUntil(deadline, false);
+  return !events_->quitRequested();
 }
 
 }  // namespace cantorivelle

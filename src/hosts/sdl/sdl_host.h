@@ -6,7 +6,8 @@
 // events whenever the program reads a key or waits. While the program is
 // busy (keys from a pipe, a melody) the window is looked after once a
 // refresh; when it waits, the thread sleeps until the next event or the
-// next deadline.
+// next deadline. The speaker is paced by the audio device, and waits for
+// it (or, before the first tone, for the clock) through this host.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -21,7 +22,7 @@
 
 namespace cantorivelle {
 
-class SdlHost final : public WindowHost {
+class SdlHost final : public WindowHost, private SpeakerPace {
  public:
   // Opens the window and the audio device. Throws NoDisplayError without a display.
   explicit SdlHost(const ConsoleFont& font);
@@ -32,17 +33,21 @@ class SdlHost final : public WindowHost {
   void closeAudio() override { speaker_->close(); }
   std::uint64_t framesPresented() const override { return screen_->framesPresented(); }
   std::uint64_t samplesTaken() const { return speaker_->samplesTaken(); }
+  std::uint64_t samplesLost() const override { return speaker_->samplesLost(); }
 
   Cycles now() override { return clock_.now(); }
   void waitForKeyPress(Cycles deadline) override;
   std::optional<std::string> readKey() override;
-  void playTone(const Tone& tone) override { speaker_->playTone(tone, now()); }
-  void silenceSpeaker() override { speaker_->silence(); }
-  void passTime(Cycles cycles) override;
+  void playTone(const Tone& tone) override { speaker_->speaker().playTone(tone); }
+  void silenceSpeaker() override { speaker_->speaker().silence(); }
+  void passTime(Cycles cycles) override { speaker_->speaker().passTime(cycles); }
   void displayChanged() override { screen_->changed(); }
   bool quitRequested() override { return events_->quitRequested(); }
 
  private:
+  Cycles clockNow() override { return now(); }
+  bool waitForOutput() override;
+  bool waitForClock(Cycles deadline) override;
   // Handles the window's events, hands on what the device played and shows
   // any change; while the program is busy, once a refresh at most.
   void service();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <thread>
 
 #include "hosts/sdl/held_back_output.h"
 
@@ -12,7 +13,7 @@ namespace cantorivelle {
 namespace {
 
 constexpr int kAudioFrames = 512;
-constexpr auto kDeviceWait = std::chrono::milliseconds(10);  // longest wait for the device before looking at the window
+constexpr auto kCloseWait = std::chrono::milliseconds(250);  // the longest the last samples may take to play
 
 // ALSA prints its own lines for what SDL tries and for each recovered
 // underrun; the program says what matters itself. SDL loads ALSA, when it
@@ -35,7 +36,7 @@ void audioCallback(void* device, Uint8* stream, int bytes) {
 
 }  // namespace
 
-SpeakerDevice::SpeakerDevice(WhileWaiting whileWaiting) : whileWaiting_(std::move(whileWaiting)) {
+SpeakerDevice::SpeakerDevice(SpeakerPace& pace) {
   SDL_AudioSpec wanted{};
   wanted.freq = static_cast<int>(BandLimitedSynth::kDefaultRateHz);
   wanted.format = AUDIO_S16SYS;
@@ -52,17 +53,15 @@ SpeakerDevice::SpeakerDevice(WhileWaiting whileWaiting) : whileWaiting_(std::mov
     if (audioDevice_ != 0) libraryComplaints.show();
   }
   silenceAlsaMessages();
-  if (audioDevice_ != 0) speaker_ = SpeakerTimeline(static_cast<std::uint32_t>(obtained.freq));
-  speaker_.onSamples([this](const std::int16_t* samples, std::size_t count) {
-    toDevice_.push(samples, count);
-    resume();
-  });
+  const auto rateHz = static_cast<std::uint32_t>(audioDevice_ != 0 ? obtained.freq : wanted.freq);
+  speaker_.emplace(pace, PacedSpeaker::Pacing{kLeadSamples, kAudioFrames / 4}, rateHz);
+  speaker_->onRendered([this](const std::int16_t*, std::size_t) { resume(); });
   if (audioDevice_ != 0) {
     SDL_PauseAudioDevice(audioDevice_, 0);
   } else {
     std::cerr << "cantorivelle: warning: no sound (" << SDL_GetError() << "); tones keep their time in silence\n";
     SDL_QuitSubSystem(SDL_INIT_AUDIO);  // its driver's threads would look for a card ten times a second
-    silentDevice_ = std::make_unique<SilentDevice>(speaker_.rateHz(), [this](std::int16_t* out, std::size_t count) {
+    silentDevice_ = std::make_unique<SilentDevice>(rateHz, [this](std::int16_t* out, std::size_t count) {
       fill(out, count);
     });
   }
@@ -86,25 +85,25 @@ void SpeakerDevice::resume() {
 }
 
 std::optional<WallClock::TimePoint> SpeakerDevice::idle() {
-  const std::size_t left = toDevice_.size();
+  const std::size_t left = speaker_->buffered();
   if (left == 0) {
     park();
     return std::nullopt;
   }
   // Looks again once the device has played what it has, and a buffer more.
   return std::chrono::steady_clock::now() +
-         std::chrono::microseconds((left + kAudioFrames) * 1000000 / speaker_.rateHz());
+         std::chrono::microseconds((left + kAudioFrames) * 1000000 / speaker_->rateHz());
 }
 
 void SpeakerDevice::close() {
   if (audioDevice_ == 0 && !silentDevice_) return;
   resume();
-  // What the speaker was given up to the end still plays, then the device closes.
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
-  while (toDevice_.size() > 0 && std::chrono::steady_clock::now() < giveUp) {
-    std::unique_lock lock(deviceMutex_);
-    deviceTook_.wait_for(lock, kDeviceWait);
-  }
+  // What the speaker was given up to the end still plays, then the device
+  // closes. Looking once a quarter buffer keeps the wait bounded even if the
+  // device stops taking samples.
+  const auto giveUp = std::chrono::steady_clock::now() + kCloseWait;
+  const auto look = std::chrono::microseconds(kAudioFrames / 4 * 1000000 / speaker_->rateHz());
+  while (speaker_->buffered() > 0 && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(look);
   if (audioDevice_ != 0) {
     SDL_CloseAudioDevice(audioDevice_);
     audioDevice_ = 0;
@@ -116,58 +115,26 @@ void SpeakerDevice::close() {
 // Runs on the audio thread: copies out what the program rendered; silence
 // when there is nothing.
 void SpeakerDevice::fill(std::int16_t* out, std::size_t count) {
-  const std::size_t taken = toDevice_.pop(out, count);
+  const std::size_t taken = speaker_->take(out, count);
   std::fill(out + taken, out + count, std::int16_t{0});
   if (taken > 0) {
-    recorded_.push(out, taken);
+    if (const std::size_t dropped = recorded_.push(out, taken)) samplesLost_.fetch_add(dropped, std::memory_order_relaxed);
     samplesTaken_.fetch_add(taken, std::memory_order_relaxed);
-    {
-      std::lock_guard lock(deviceMutex_);  // pairs with the waiter's check
-    }
-    deviceTook_.notify_all();
+    takes_.fetch_add(1, std::memory_order_release);
+    takes_.notify_all();
   }
+}
+
+void SpeakerDevice::waitForDevice() {
+  // The count is read before the ring, so a take in between ends the wait at once.
+  const std::uint32_t seen = takes_.load(std::memory_order_acquire);
+  if (speaker_->full()) takes_.wait(seen, std::memory_order_acquire);
 }
 
 void SpeakerDevice::drainRecording() {
   recorded_.drain([this](const std::int16_t* samples, std::size_t count) {
     if (consumer_) consumer_(samples, count);
   });
-}
-
-bool SpeakerDevice::runTo(Cycles target) {
-  while (speakerTime_ < target) {
-    const std::size_t buffered = toDevice_.size();
-    if (buffered + kAudioFrames / 4 > kLeadSamples) {
-      {
-        std::unique_lock lock(deviceMutex_);
-        deviceTook_.wait_for(lock, kDeviceWait,
-                             [&] { return toDevice_.size() + kAudioFrames / 4 <= kLeadSamples; });
-      }
-      if (!whileWaiting_()) return false;
-      continue;
-    }
-    const Cycles step = std::min(target, speaker_.limitForSamples(kLeadSamples - buffered));
-    speaker_.advanceTo(step);
-    speakerTime_ = step;
-  }
-  return true;
-}
-
-void SpeakerDevice::playTone(const Tone& tone, Cycles clockNow) {
-  if (!speaker_.started()) {
-    // Until the first tone the speaker simply follows the clock.
-    speakerTime_ = std::max(speakerTime_, clockNow);
-    speaker_.advanceTo(speakerTime_);
-  }
-  while (!speaker_.readyForTone()) {
-    if (!runTo(speaker_.nextBoundary())) return;
-  }
-  speaker_.queueTone(tone);
-}
-
-void SpeakerDevice::silence() {
-  speaker_.silence();
-  speaker_.flush();
 }
 
 }  // namespace cantorivelle

@@ -1,27 +1,28 @@
 #pragma once
-// The speaker on the audio device.
+// The speaker on the audio device: the paced speaker, with the device as
+// its output.
 //
 // Threads: the speaker's timeline runs on the program thread, in its own
-// time, which the device paces: the program renders samples into a short
-// ring (at most kLeadSamples ahead of what the device has taken) and waits
-// on a condition variable, signalled by the callback, while the ring is
-// full. The callback only copies samples out of the ring; it never blocks,
-// never allocates and never waits for the program. So tones join exactly as
-// on the simulated machine, and a melody gives the same samples in both.
+// time, which the device paces: the program renders samples into the paced
+// speaker's short ring (at most kLeadSamples ahead of what the device has
+// taken) and, while the ring is full, waits on the count of the device's
+// takes (std::atomic wait), which the callback bumps and notifies. The
+// callback only copies samples out of the ring and into the recording
+// ring; it never takes a lock, never blocks, never allocates and never
+// waits for the program. While the ring holds samples the device takes
+// some every buffer, so a wait lasts about a buffer.
 //
 // While nothing sounds the device is parked: the program thread holds the
 // device's lock, so that SDL's audio thread sleeps instead of feeding
-// silence a hundred times a second. The first samples pushed free it.
+// silence a hundred times a second. The first samples rendered free it.
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include "hosts/sdl/silent_device.h"
 #include "hosts/sdl/wall_clock.h"
+#include "machine/paced_speaker.h"
 #include "machine/sample_ring.h"
 #include "machine/speaker_timeline.h"
 
@@ -35,26 +36,19 @@ class SpeakerDevice {
   // buffer, since the ring is empty then.
   static constexpr std::size_t kLeadSamples = 2048;
 
-  // Called while the program waits for the device: handles the window and
-  // says whether the run goes on.
-  using WhileWaiting = std::function<bool()>;
-
   // Opens the sound card, or without one warns once and plays into nothing.
-  explicit SpeakerDevice(WhileWaiting whileWaiting);
+  // The speaker waits through `pace`, whose waitForOutput calls waitForDevice().
+  explicit SpeakerDevice(SpeakerPace& pace);
   ~SpeakerDevice();
   SpeakerDevice(const SpeakerDevice&) = delete;
   SpeakerDevice& operator=(const SpeakerDevice&) = delete;
 
+  // Receives what the device has played, on the program thread.
   void onSamples(SpeakerTimeline::SampleConsumer consumer) { consumer_ = std::move(consumer); }
-  bool started() const { return speaker_.started(); }
+  PacedSpeaker& speaker() { return *speaker_; }
 
-  // Waits until the tone generator takes another tone, then queues it at
-  // the speaker's time (the clock's, `clockNow`, before the first tone).
-  void playTone(const Tone& tone, Cycles clockNow);
-  void silence();
-  // Lets the speaker's time go by, as fast as the device takes it.
-  void passTime(Cycles cycles) { runTo(speakerTime_ + cycles); }
-
+  // Sleeps until the device takes samples, when the speaker's ring is full.
+  void waitForDevice();
   // Hands what the device has played to the consumer.
   void drainRecording();
   // The program thread is about to sleep: parks the device if it has
@@ -68,22 +62,20 @@ class SpeakerDevice {
   void fill(std::int16_t* out, std::size_t count);
   // Samples the device has taken from the ring, for measuring how soon a tone reaches it.
   std::uint64_t samplesTaken() const { return samplesTaken_.load(std::memory_order_relaxed); }
+  // Samples the device played that the recording had no room for, so that
+  // the consumer never got them.
+  std::uint64_t samplesLost() const { return samplesLost_.load(std::memory_order_relaxed); }
 
  private:
-  // Runs the speaker's timeline to `target`; false when the run stopped first.
-  bool runTo(Cycles target);
   void park();
   void resume();
 
-  WhileWaiting whileWaiting_;
-  SpeakerTimeline speaker_;
-  Cycles speakerTime_ = 0;  // the speaker's own clock, paced by the device once it sounds
-  SampleRing<4096> toDevice_;
+  std::optional<PacedSpeaker> speaker_;
   SampleRing<1 << 17> recorded_;
-  std::mutex deviceMutex_;
-  std::condition_variable deviceTook_;
   SpeakerTimeline::SampleConsumer consumer_;
   std::atomic<std::uint64_t> samplesTaken_{0};
+  std::atomic<std::uint64_t> samplesLost_{0};
+  std::atomic<std::uint32_t> takes_{0};  // 32 bits: the platform's own wait word, so notify takes no lock
 
   std::uint32_t audioDevice_ = 0;
   std::unique_ptr<SilentDevice> silentDevice_;

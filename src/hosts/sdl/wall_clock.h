@@ -1,10 +1,10 @@
 #pragma once
 // The machine's clock in the window: timer input cycles since the window
-// opened, on the steady clock. Whole seconds and their remainder are
-// converted apart, so that no product overflows 64 bits.
+// opened, on the steady clock.
 #include <chrono>
 #include <cstdint>
 
+#include "machine/elapsed_cycles.h"
 #include "machine/pc_timer.h"
 
 namespace cantorivelle {
@@ -12,7 +12,6 @@ namespace cantorivelle {
 class WallClock {
  public:
   using TimePoint = std::chrono::steady_clock::time_point;
-  static constexpr std::uint64_t kNanosecondsPerSecond = 1000000000u;
 
   Cycles now() const { return cyclesAfter(std::chrono::steady_clock::now() - start_); }
   // When `cycle` comes; far in the future for kNever.
@@ -22,12 +21,11 @@ class WallClock {
   }
 
   static Cycles cyclesAfter(std::chrono::steady_clock::duration elapsed) {
-    const auto ns = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
-    return ns / kNanosecondsPerSecond * kTimerInputHz + ns % kNanosecondsPerSecond * kTimerInputHz / kNanosecondsPerSecond;
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
+    return cantorivelle::cyclesAfter(static_cast<std::uint64_t>(ns < 0 ? 0 : ns), kNanosecondsPerSecond);
   }
   static std::int64_t nanosecondsFor(Cycles cycle) {
-    return static_cast<std::int64_t>(cycle / kTimerInputHz * kNanosecondsPerSecond +
-                                     cycle % kTimerInputHz * kNanosecondsPerSecond / kTimerInputHz);
+    return static_cast<std::int64_t>(elapsedUntil(cycle, kNanosecondsPerSecond));
   }
 
  private:

@@ -29,6 +29,9 @@ class WindowHost : public Host {
   // Lets the device play what it was given, then closes it; the last
   // samples go to the consumer.
   virtual void closeAudio() = 0;
+  // Samples the device played that never reached the consumer; a recording
+  // that lost some is incomplete.
+  virtual std::uint64_t samplesLost() const = 0;
   // Frames shown so far, for measuring how soon a change reaches the screen.
   virtual std::uint64_t framesPresented() const = 0;
 };

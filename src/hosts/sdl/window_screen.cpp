@@ -13,14 +13,6 @@
 #include "machine/text_renderer.h"
 
 namespace cantorivelle {
-namespace {
-
-bool anyBlinking(const TextDisplay::Cells& cells) {
-  return std::any_of(cells.begin(), cells.end(), [](const TextCell& cell) { return cell.attribute & TextCell::kBlinkBit; });
-}
-
-}  // namespace
-
 WindowScreen::WindowScreen(const ConsoleFont& font) : font_(font) {
   try {
     openWindow();
@@ -84,15 +76,7 @@ void WindowScreen::openWindow() {
 void WindowScreen::toggleFullScreen() {
   fullScreen_ = !fullScreen_;
   SDL_SetWindowFullscreen(window_, fullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  dirty_ = true;
-}
-
-Cycles WindowScreen::nextChange(const DisplayServices& display, Cycles now) const {
-  if (display.mode() != DisplayMode::text || !anyBlinking(display.text().cells())) return kNever;
-  const bool shown = blinkVisible(tickAt(now));
-  for (std::uint64_t tick = tickAt(now) + 1;; ++tick) {
-    if (blinkVisible(tick) != shown) return tick * kCyclesPerTick;
-  }
+  shown_.changed();
 }
 
 void WindowScreen::upload(const DisplayServices& display, bool textMode, bool blink) {
@@ -131,16 +115,9 @@ void WindowScreen::present(const DisplayServices& display, Cycles now) {
 }
 
 void WindowScreen::draw(const DisplayServices& display, Cycles now) {
+  if (!shown_.mustDraw(display, now)) return;
   const bool textMode = display.mode() == DisplayMode::text;
-  bool blink = shownBlink_;
-  if (textMode) {
-    blink = blinkVisible(tickAt(now));
-    if (blink != shownBlink_) dirty_ |= anyBlinking(display.text().cells());
-  }
-  if (!dirty_) return;
-  dirty_ = false;
-  shownBlink_ = blink;
-  upload(display, textMode, blink);
+  upload(display, textMode, shown_.blinkPhase());
 
   SDL_Texture* source = textMode ? textTexture_ : graphicsTexture_;
   const int sourceWidth = textMode ? kTextPixelWidth : Framebuffer::kWidth;

@@ -9,6 +9,7 @@
 
 #include "machine/console_font.h"
 #include "machine/display_services.h"
+#include "machine/shown_picture.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -27,11 +28,9 @@ class WindowScreen {
   WindowScreen(const WindowScreen&) = delete;
   WindowScreen& operator=(const WindowScreen&) = delete;
 
-  void changed() { dirty_ = true; }
+  void changed() { shown_.changed(); }
   // Shows the display if it changed, or its blinking did, at clock `now`.
   void present(const DisplayServices& display, Cycles now);
-  // When the picture changes by itself next (blinking text), or kNever.
-  Cycles nextChange(const DisplayServices& display, Cycles now) const;
   void toggleFullScreen();
 
   // The display server's connection, to wait on; -1 when there is none to see.
@@ -57,8 +56,7 @@ class WindowScreen {
   int scaledWidth_ = 0;
   int scaledHeight_ = 0;
   std::vector<std::uint32_t> pixels_;
-  bool dirty_ = true;
-  bool shownBlink_ = true;
+  ShownPicture shown_;
   bool fullScreen_ = false;
   int displayFd_ = -1;
   std::chrono::nanoseconds refreshPeriod_{16666667};

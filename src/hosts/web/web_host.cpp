@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "machine/elapsed_cycles.h"
 #include "machine/screen_image.h"
 #include "machine/text_renderer.h"
 
@@ -52,13 +53,15 @@ void toCanvasOrder(std::vector<std::uint32_t>& pixels, std::size_t count) {
 }  // namespace
 
 WebHost::WebHost(const ConsoleFont& font)
-    : font_(font), startMs_(emscripten_get_now()), audioBlock_(kAudioBlockSamples) {
+    : font_(font),
+      startMs_(emscripten_get_now()),
+      speaker_(*this, PacedSpeaker::Pacing{kSpeakerLeadSamples, kAudioBlockSamples / 4}),
+      audioBlock_(kAudioBlockSamples) {
   pixels_.resize(static_cast<std::size_t>(kTextPixelWidth) * kTextPixelHeight);
   activeHost = this;
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE, onKeyDown);
   emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE, onKeyUp);
-  speaker_.onSamples([this](const std::int16_t* samples, std::size_t count) {
-    toAudio_.push(samples, count);
+  speaker_.onRendered([this](const std::int16_t* samples, std::size_t count) {
     if (consumer_) consumer_(samples, count);
   });
   cantorivelle_audio_open(static_cast<int>(speaker_.rateHz()), static_cast<int>(kAudioBlockSamples));
@@ -75,9 +78,7 @@ std::int64_t WebHost::microsecondsNow() const {
 }
 
 Cycles WebHost::now() {
-  const auto elapsedUs = static_cast<std::uint64_t>(std::max<std::int64_t>(0, microsecondsNow()));
-  // Whole seconds and the rest apart, so that the product never overflows.
-  return elapsedUs / 1000000u * kTimerInputHz + elapsedUs % 1000000u * kTimerInputHz / 1000000u;
+  return cyclesAfter(static_cast<std::uint64_t>(std::max<std::int64_t>(0, microsecondsNow())), kMicrosecondsPerSecond);
 }
 
 bool WebHost::keyDown(const WebKeyEvent& event) {
@@ -91,7 +92,7 @@ bool WebHost::keyDown(const WebKeyEvent& event) {
 const float* WebHost::fillAudio(std::size_t count) {
   count = std::min(count, audioBlock_.size());
   std::int16_t samples[kAudioBlockSamples];
-  const std::size_t taken = toAudio_.pop(samples, count);
+  const std::size_t taken = speaker_.take(samples, count);
   for (std::size_t i = 0; i < count; ++i) audioBlock_[i] = i < taken ? samples[i] / 32768.0f : 0.0f;
   if (taken > 0) cantorivelle_wake();
   drainingByClock_ = false;
@@ -112,7 +113,7 @@ void WebHost::drainByClock() {
   const auto due = static_cast<std::uint64_t>(nowUs - drainStartUs_) * speaker_.rateHz() / 1000000u;
   std::int16_t discard[kAudioBlockSamples];
   while (drainedSamples_ < due) {
-    const std::size_t taken = toAudio_.pop(discard, std::min<std::uint64_t>(kAudioBlockSamples, due - drainedSamples_));
+    const std::size_t taken = speaker_.take(discard, std::min<std::uint64_t>(kAudioBlockSamples, due - drainedSamples_));
     if (taken == 0) {
       drainedSamples_ = due;  // nothing was there to play: the clock runs on from here
       break;
@@ -128,19 +129,9 @@ void WebHost::yieldToPage(int timeoutMs) {
 }
 
 void WebHost::present() {
-  if (display_ == nullptr) return;
+  if (display_ == nullptr || !shown_.mustDraw(*display_, now())) return;
   const bool textMode = display_->mode() == DisplayMode::text;
-  bool blink = shownBlink_;
-  if (textMode) {
-    blink = blinkVisible(tickAt(now()));
-    if (blink != shownBlink_) {
-      const auto& cells = display_->text().cells();
-      dirty_ |= std::any_of(cells.begin(), cells.end(), [](const TextCell& cell) { return cell.attribute & TextCell::kBlinkBit; });
-    }
-  }
-  if (!dirty_) return;
-  dirty_ = false;
-  shownBlink_ = blink;
+  const bool blink = shown_.blinkPhase();
   int width = Framebuffer::kWidth;
   int height = Framebuffer::kHeight;
   if (textMode) {
@@ -155,17 +146,16 @@ void WebHost::present() {
   cantorivelle_present(pixels_.data(), width, height);
 }
 
-void WebHost::runSpeakerTo(Cycles target) {
-  while (speakerTime_ < target) {
-    const std::size_t buffered = toAudio_.size();
-    if (buffered + kAudioBlockSamples / 4 > kSpeakerLeadSamples) {
-      yieldToPage(kPollMs);
-      continue;
-    }
-    const Cycles step = std::min(target, speaker_.limitForSamples(kSpeakerLeadSamples - buffered));
-    speaker_.advanceTo(step);
-    speakerTime_ = step;
-  }
+bool WebHost::waitForOutput() {
+  yieldToPage(kPollMs);
+  return true;
+}
+
+bool WebHost::waitForClock(Cycles deadline) {
+  const Cycles current = now();
+  const auto leftMs = static_cast<std::int64_t>((deadline - std::min(deadline, current)) * 1000 / kTimerInputHz);
+  yieldToPage(static_cast<int>(std::clamp<std::int64_t>(leftMs, 0, kPollMs)));
+  return true;
 }
 
 void WebHost::waitForKeyPress(Cycles deadline) {
@@ -189,36 +179,9 @@ std::optional<std::string> WebHost::readKey() {
   return keyboard_.take();
 }
 
-void WebHost::playTone(const Tone& tone) {
-  if (!speaker_.started()) {
-    // Until the first tone the speaker simply follows the clock.
-    speakerTime_ = std::max(speakerTime_, now());
-    speaker_.advanceTo(speakerTime_);
-  }
-  while (!speaker_.readyForTone()) runSpeakerTo(speaker_.nextBoundary());
-  speaker_.queueTone(tone);
-}
-
-void WebHost::silenceSpeaker() {
-  speaker_.silence();
-  speaker_.flush();
-}
-
-void WebHost::passTime(Cycles cycles) {
-  if (speaker_.started()) {
-    runSpeakerTo(speakerTime_ + cycles);  // the audio's pace is the speaker's time
-    return;
-  }
-  const Cycles deadline = now() + cycles;
-  for (Cycles current = now(); current < deadline; current = now()) {
-    const auto leftMs = static_cast<std::int64_t>((deadline - current) * 1000 / kTimerInputHz);
-    yieldToPage(static_cast<int>(std::clamp<std::int64_t>(leftMs, 0, kPollMs)));
-  }
-}
-
 void WebHost::closeAudio() {
   const double giveUpMs = emscripten_get_now() + kCloseAudioMs;
-  while (toAudio_.size() > 0 && emscripten_get_now() < giveUpMs) yieldToPage(kPollMs);
+  while (speaker_.buffered() > 0 && emscripten_get_now() < giveUpMs) yieldToPage(kPollMs);
   present();
 }
 

@@ -5,12 +5,12 @@
 // Everything runs on the page's one thread. The program's waits hand the
 // thread back to the browser (the build's asyncify lets a wait return to the
 // event loop and resume later), and key events, audio callbacks and drawing
-// all happen during those waits. The speaker's timeline runs in its own
-// time, paced by the audio output as in the window: the program renders
-// samples into a short ring, at most kSpeakerLeadSamples ahead of what the
-// audio has taken, and waits while the ring is full. When the browser keeps
-// sound off until a gesture, the ring is emptied by the clock instead, so
-// every tone still takes its time.
+// all happen during those waits. The speaker is the paced speaker, as in
+// the window: the program renders samples into its short ring, at most
+// kSpeakerLeadSamples ahead of what the audio has taken, and hands the
+// page the thread while the ring is full. When the browser keeps sound off
+// until a gesture, the ring is emptied by the clock instead, so every tone
+// still takes its time.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,12 +20,13 @@
 #include "machine/display_services.h"
 #include "machine/host.h"
 #include "machine/keyboard.h"
-#include "machine/sample_ring.h"
+#include "machine/paced_speaker.h"
+#include "machine/shown_picture.h"
 #include "machine/speaker_timeline.h"
 
 namespace cantorivelle {
 
-class WebHost final : public Host {
+class WebHost final : public Host, private SpeakerPace {
  public:
   // Enough to ride over the page's timers, which may come late by a few
   // milliseconds; the audio takes 1024 samples at a time.
@@ -48,10 +49,10 @@ class WebHost final : public Host {
   Cycles now() override;
   void waitForKeyPress(Cycles deadline) override;
   std::optional<std::string> readKey() override;
-  void playTone(const Tone& tone) override;
-  void silenceSpeaker() override;
-  void passTime(Cycles cycles) override;
-  void displayChanged() override { dirty_ = true; }
+  void playTone(const Tone& tone) override { speaker_.playTone(tone); }
+  void silenceSpeaker() override { speaker_.silence(); }
+  void passTime(Cycles cycles) override { speaker_.passTime(cycles); }
+  void displayChanged() override { shown_.changed(); }
 
   // The page's side: a key went down; whether the page keeps it from the browser.
   bool keyDown(const WebKeyEvent& event);
@@ -64,21 +65,20 @@ class WebHost final : public Host {
   void yieldToPage(int timeoutMs);
   void present();
   void drainByClock();
-  void runSpeakerTo(Cycles target);
+  Cycles clockNow() override { return now(); }
+  bool waitForOutput() override;
+  bool waitForClock(Cycles deadline) override;
   std::int64_t microsecondsNow() const;
 
   const ConsoleFont& font_;
   const DisplayServices* display_ = nullptr;
   std::vector<std::uint32_t> pixels_;  // RGBA bytes in memory order, as the canvas takes them
-  bool dirty_ = true;
-  bool shownBlink_ = true;
+  ShownPicture shown_;
 
   double startMs_ = 0;
   KeyboardBuffer keyboard_;
 
-  SpeakerTimeline speaker_;
-  Cycles speakerTime_ = 0;
-  SampleRing<4096> toAudio_;
+  PacedSpeaker speaker_;
   std::vector<float> audioBlock_;
   SpeakerTimeline::SampleConsumer consumer_;
   // Emptying the ring by the clock while the browser keeps sound off.

@@ -1,0 +1,167 @@
+// The live speaker against a fake audio output: the ring runs at most the
+// lead ahead of what the output took, waits while full, follows the clock
+// until the first tone, and gives the simulated machine's very samples.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "hosts/sim/sim_host.h"
+#include "machine/paced_speaker.h"
+
+namespace cantorivelle {
+namespace {
+
+constexpr std::size_t kLead = 2048;
+constexpr std::size_t kSlack = 128;
+constexpr std::size_t kTakeSamples = 512;  // what the fake output takes at each wait
+constexpr Cycles kClockStep = kCyclesPerTick / 4;
+constexpr std::uint16_t kA4 = 2711;  // 440 Hz
+
+// Takes a block of samples whenever the speaker waits for it, and lets the
+// clock go by a step at each wait for the clock.
+class FakeOutput final : public SpeakerPace {
+ public:
+  Cycles clockNow() override { return clock; }
+  bool waitForOutput() override {
+    ++outputWaits;
+    ringAtWaits.push_back(speaker->buffered());
+    if (outputWaits > stopAfterWaits) return false;
+    takeSome(kTakeSamples);
+    return true;
+  }
+  bool waitForClock(Cycles deadline) override {
+    ++clockWaits;
+    clock = std::min(deadline, clock + kClockStep);
+    return true;
+  }
+  void takeSome(std::size_t count) {
+    std::vector<std::int16_t> block(count);
+    const std::size_t taken = speaker->take(block.data(), count);
+    played.insert(played.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(taken));
+  }
+
+  PacedSpeaker* speaker = nullptr;
+  Cycles clock = 0;
+  int outputWaits = 0;
+  int clockWaits = 0;
+  int stopAfterWaits = 1 << 30;
+  std::vector<std::size_t> ringAtWaits;
+  std::vector<std::int16_t> played;
+};
+
+struct Step {
+  enum Kind { tone, pass, silence } kind;
+  Cycles amount = 0;  // fast periods of a tone, cycles of a pass
+  std::uint16_t divisor = kA4;
+};
+
+struct PacingCase {
+  std::string name;
+  std::vector<Step> steps;
+  bool waitsForOutput;
+  bool waitsForClock;
+};
+void PrintTo(const PacingCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+
+std::vector<std::int16_t> headlessSamples(const std::vector<Step>& steps) {
+  SimHost host;
+  std::vector<std::int16_t> samples;
+  host.onSamples([&](const std::int16_t* data, std::size_t count) { samples.insert(samples.end(), data, data + count); });
+  for (const Step& step : steps) {
+    if (step.kind == Step::tone) host.playTone(Tone{step.divisor, static_cast<std::uint32_t>(step.amount)});
+    if (step.kind == Step::pass) host.passTime(step.amount);
+    if (step.kind == Step::silence) host.silenceSpeaker();
+  }
+  host.silenceSpeaker();
+  host.flushSamples();
+  return samples;
+}
+
+class PacedSpeakerTable : public ::testing::TestWithParam<PacingCase> {};
+
+TEST_P(PacedSpeakerTable, WaitsAtTheLeadAndPlaysTheHeadlessSamples) {
+  const PacingCase& testCase = GetParam();
+  FakeOutput output;
+  PacedSpeaker speaker(output, {kLead, kSlack});
+  output.speaker = &speaker;
+  std::size_t rendered = 0;
+  speaker.onRendered([&](const std::int16_t*, std::size_t count) { rendered += count; });
+  for (const Step& step : testCase.steps) {
+    if (step.kind == Step::tone) {
+      EXPECT_TRUE(speaker.playTone(Tone{step.divisor, static_cast<std::uint32_t>(step.amount)}));
+    } else if (step.kind == Step::pass) {
+      EXPECT_TRUE(speaker.passTime(step.amount));
+    } else {
+      speaker.silence();
+    }
+    EXPECT_LE(speaker.buffered(), kLead);
+  }
+  speaker.silence();
+  while (speaker.buffered() > 0) output.takeSome(kTakeSamples);
+
+  EXPECT_EQ(output.outputWaits > 0, testCase.waitsForOutput);
+  EXPECT_EQ(output.clockWaits > 0, testCase.waitsForClock);
+  for (const std::size_t atWait : output.ringAtWaits) {
+    EXPECT_GT(atWait + kSlack, kLead);  // full, never waiting with room...
+    EXPECT_LE(atWait, kLead);           // ...but never past the lead
+  }
+  EXPECT_EQ(rendered, output.played.size());
+  EXPECT_EQ(output.played, headlessSamples(testCase.steps));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PacedSpeakerTable,
+    ::testing::Values(
+        PacingCase{"LongToneFillsTheRingAndWaits", {{Step::tone, 33 * 10}, {Step::pass, 10 * kCyclesPerTick}}, true, false},
+        // More tones than the generator holds: queueing waits for the output too.
+        PacingCase{"TonesQueuedPastTheGeneratorsRoom",
+                   std::vector<Step>(50, Step{Step::tone, 33, kA4}), true, false},
+        PacingCase{"ShortToneFitsTheLead", {{Step::tone, 2}, {Step::pass, 4 * kCyclesPerFastPeriod}}, false, false},
+        PacingCase{"SilenceEndsTheSoundAndTimeRunsOn",
+                   {{Step::tone, 33 * 4}, {Step::pass, kCyclesPerTick}, {Step::silence}, {Step::pass, 5 * kCyclesPerTick},
+                    {Step::tone, 33 * 2, 1355}, {Step::pass, 2 * kCyclesPerTick}},
+                   true, false},
+        PacingCase{"BeforeTheFirstToneTimeGoesByTheClock",
+                   {{Step::pass, 3 * kCyclesPerTick + 100}, {Step::tone, 33 * 3}, {Step::pass, 3 * kCyclesPerTick}}, true, true},
+        PacingCase{"NothingPlayedFollowsTheClockOnly", {{Step::pass, 2 * kCyclesPerTick}}, false, true}),
+    [](const ::testing::TestParamInfo<PacingCase>& info) { return info.param.name; });
+
+TEST(PacedSpeaker, FirstToneStartsAtTheClock) {
+  FakeOutput output;
+  PacedSpeaker speaker(output, {kLead, kSlack});
+  output.speaker = &speaker;
+  output.clock = 123456;
+  ASSERT_TRUE(speaker.playTone(Tone{kA4, 33}));
+  EXPECT_EQ(speaker.now(), 123456u);
+  // Once it sounds, the speaker keeps its own time, whatever the clock says.
+  output.clock = 0;
+  ASSERT_TRUE(speaker.passTime(kCyclesPerTick));
+  EXPECT_EQ(speaker.now(), 123456u + kCyclesPerTick);
+  EXPECT_EQ(output.clockWaits, 0);
+}
+
+TEST(PacedSpeaker, StopsWhenTheWaitSaysTheRunEnds) {
+  FakeOutput output;
+  PacedSpeaker speaker(output, {kLead, kSlack});
+  output.speaker = &speaker;
+  output.stopAfterWaits = 2;
+  ASSERT_TRUE(speaker.playTone(Tone{kA4, 33 * 20}));
+  EXPECT_FALSE(speaker.passTime(20 * kCyclesPerTick));
+  EXPECT_EQ(output.outputWaits, 3);
+  EXPECT_LT(speaker.now(), 20 * kCyclesPerTick);
+  // Tones past the generator's room are not queued either.
+  for (int i = 0; i < ToneGenerator::kQueueCapacity; ++i) speaker.playTone(Tone{kA4, 33});
+  EXPECT_FALSE(speaker.playTone(Tone{kA4, 33}));
+}
+
+TEST(PacedSpeaker, RefusesALeadPastItsRing) {
+  FakeOutput output;
+  EXPECT_THROW(PacedSpeaker(output, {PacedSpeaker::kRingSamples, kSlack}), std::invalid_argument);
+  EXPECT_THROW(PacedSpeaker(output, {kLead, 0}), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace cantorivelle
