@@ -10,6 +10,7 @@
 #include "program/note_editor.h"
 #include "program/score_table.h"
 #include "program/staff_drawing.h"
+#include "fuzz/invariants.h"
 #include "support.h"
 
 namespace cantorivelle {
@@ -176,25 +177,12 @@ class CheckingHost final : public testing::StubHost {
  public:
   CheckingHost(std::string keys, const ProgramState& state) : keys_(std::move(keys)), state_(state) {}
   std::optional<std::string> readKey() override {
-    checkInvariants();
+    checkCursor(state_);
     if (position_ == keys_.size()) return std::nullopt;
     return std::string(1, keys_[position_++]);
   }
 
  private:
-  void checkInvariants() const {
-    const NoteCursor& c = state_.cursor;
-    const float k = c.x / 15;
-    ASSERT_TRUE(k == static_cast<int>(k) && k >= 1 && k <= 40) << "x " << c.x;
-    ASSERT_TRUE(c.stemTop == 30 || c.stemTop == 170 || c.stemTop == 310) << "stem top " << c.stemTop;
-    ASSERT_EQ(c.yMin, c.stemTop + 10);
-    ASSERT_EQ(c.yMax, c.stemTop + 120);
-    ASSERT_TRUE(c.y >= c.yMin && c.y <= c.yMax) << "y " << c.y;
-    const float steps = (c.y - c.stemTop) / 5;
-    ASSERT_EQ(steps, static_cast<int>(steps));
-    ASSERT_TRUE(state_.duration == 2 || state_.duration == 1 || state_.duration == 0.5f);
-  }
-
   std::string keys_;
   std::size_t position_ = 0;
   const ProgramState& state_;
@@ -202,7 +190,9 @@ class CheckingHost final : public testing::StubHost {
 
 TEST(NoteEditor, AnyByteStreamKeepsTheInvariantsAndWritesOnlyNoteRows) {
   std::mt19937 random(20261222);
-  const std::string alphabet = "2288 bnc BNCsqSQ\0x";
+  const std::string alphabet("2288 bnc BNCsqSQ\0x", 18);
+  ScoreTable start;
+  initScoreTable(start);
   for (int stream = 0; stream < 3000; ++stream) {
     std::string keys(random() % 600, '\0');
     for (char& key : keys) {
@@ -213,18 +203,17 @@ TEST(NoteEditor, AnyByteStreamKeepsTheInvariantsAndWritesOnlyNoteRows) {
     CheckingHost host(keys, state);
     DisplayServices io(host);
     io.enterGraphicsMode();
-    initScoreTable(state.scoreTable);
+    state.scoreTable = start;
     try {
-      runEditor(state, io);
-    } catch (const ProgramExit& exit) {
-      ASSERT_EQ(exit.status, 0);
-    }
-    if (::testing::Test::HasFatalFailure()) FAIL() << "stream " << stream;
-    ASSERT_EQ(state.scoreTable.cells[0], (std::array<std::int16_t, 3>{0, 0, 0})) << "row 0 is never written";
-    for (int row = 1; row <= 120; ++row) {
-      ASSERT_EQ(state.scoreTable.cells[row][0], 0);
-      const int length = state.scoreTable.length(row);
-      ASSERT_TRUE(length == 2 || length == 3 || length == 6) << "row " << row;
+      try {
+        runEditor(state, io);
+      } catch (const ProgramExit& exit) {
+        ASSERT_EQ(exit.status, 0);
+      }
+      checkCursor(state);
+      checkChangedRows(start, state.scoreTable);
+    } catch (const InvariantViolation& violation) {
+      FAIL() << "stream " << stream << ": " << violation.what();
     }
   }
 }
