@@ -122,7 +122,10 @@ TEST(NoteEditor, FixingMovesOnAlongTheSystemAndToTheNext) {
   EXPECT_EQ(row.state.scoreTable.frequency(40), 246) << "x = 600, offset 100: B3";
   EXPECT_EQ(row.at(20, 245), 15) << "a filled box at x = 15, y = 240";
 
-  const EditorRun half("b" + repeat(" ", 40));
+  // Appended, not "b" + std::string: gcc 12 at -O3 takes that for an overlapping copy (-Wrestrict).
+  std::string halfKeys = "b";
+  halfKeys += repeat(" ", 40);
+  const EditorRun half(halfKeys);
   EXPECT_EQ(half.state.cursor.stemTop, 170);
   EXPECT_EQ(half.state.duration, 2);
   EXPECT_EQ(half.at(15, 180), 15);
