@@ -12,7 +12,7 @@ namespace cantorivelle {
 namespace {
 
 constexpr int kDivisionsPerQuarter = kQuarterNote.eighths;  // a division is an eighth, the shortest value
-constexpr int kMeasureEighths = 8;       // 4/4
+constexpr int kMeasureEighths = 8;                           // 4/4
 constexpr int kLowestUpperStaffOffset = 95;  // middle C, between the staves, belongs to the upper one
 
 // One written note: a whole note value, or the part of one on one side of a bar line.
@@ -117,7 +117,10 @@ void addPiece(pugi::xml_node measure, const Piece& piece, int staff, const char*
   if (here && piece.tiedFromBefore) note.append_child("tie").append_attribute("type") = "stop";
   if (here && piece.tiedToNext) note.append_child("tie").append_attribute("type") = "start";
   addText(note, "voice", std::to_string(staff));
-  addText(note, "type", piece.eighths == kEighthNote.eighths ? "eighth" : piece.eighths == kHalfNote.eighths ? "half" : "quarter");
+  const char* type = piece.eighths == kEighthNote.eighths ? "eighth"
+                     : piece.eighths == kHalfNote.eighths ? "half"
+                                                          : "quarter";
+  addText(note, "type", type);
   if (piece.eighths == kQuarterNote.eighths + kEighthNote.eighths) note.append_child("dot");
   addText(note, "staff", std::to_string(staff));
   if (beam != nullptr) {

@@ -31,7 +31,8 @@ void recordNote(ScoreTable& table, const float& x, const float& y, const float& 
   // Computed in the FPU's extended precision, then stored as single precision.
   const float row = static_cast<float>(static_cast<long double>(x) / kPositionWidth +
                                        (static_cast<long double>(stemTop) * kRowPerStemTop + kRowOffset));
-  const long double offset = static_cast<long double>(y) - (static_cast<long double>(stemTop) - kOffsetOriginAboveStemTop);
+  const long double offset =
+      static_cast<long double>(y) - (static_cast<long double>(stemTop) - kOffsetOriginAboveStemTop);
   for (const PitchEntry& pitch : kPitchTable) {
     if (offset != pitch.offset) continue;
     const auto rowNumber = roundedInRange(row, ScoreTable::kFirstNoteRow, ScoreTable::kLastNoteRow);
