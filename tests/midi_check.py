@@ -14,6 +14,10 @@ program, case = sys.argv[1], sys.argv[2]
 # system, then a half A4 on the second.
 keys = "b n" + "2" * 22 + " " + "8" * 11 + "c  n" + " " * 36 + "b" + "8" * 5 + " s"
 expected = [(79, 960), (41, 480), (60, 240), (60, 240)] + [(60, 480)] * 36 + [(69, 960)]
+# The speaker's clock ticks for the file's half, quarter and eighth (480 ticks
+# a quarter), each tick 33 x 2048 cycles of the 1193180 Hz clock.
+SPEAKER_TICKS = {960: 6, 480: 3, 240: 2}
+TICK_SECONDS = 33 * 2048 / 1193180
 
 with tempfile.TemporaryDirectory() as work:
     midi_path = f"{work}/melody.mid"
@@ -55,13 +59,11 @@ with tempfile.TemporaryDirectory() as work:
         assert notes == expected, notes
         # Each note ends where the next starts: no rests between them.
         assert clock == sum(length for _, length in expected), clock
-        # Each note starts within 1 ms of the speaker's time: 33 x 2048 cycles of
-        # the 1193180 Hz clock a tick, 6, 3 or 2 ticks a half, quarter or eighth.
-        speaker_ticks = {960: 6, 480: 3, 240: 2}
+        # Each note starts within 1 ms of the speaker's time.
         speaker, worst = 0, 0.0
         for (_, length), onset in zip(expected, onsets):
-            worst = max(worst, abs(onset - speaker * 33 * 2048 / 1193180))
-            speaker += speaker_ticks[length]
+            worst = max(worst, abs(onset - speaker * TICK_SECONDS))
+            speaker += SPEAKER_TICKS[length]
         assert worst < 0.001, worst
         print(f"PASS: {len(notes)} notes, tempos {tempos}, onsets within {worst * 1e6:.1f} us of the speaker")
     elif case == "render":
@@ -74,7 +76,7 @@ with tempfile.TemporaryDirectory() as work:
         import wave
         with wave.open(wav_path) as rendered:
             seconds = rendered.getnframes() / rendered.getframerate()
-        music = sum({960: 6, 480: 3, 240: 2}[length] for _, length in expected) * 33 * 2048 / 1193180
+        music = sum(SPEAKER_TICKS[length] for _, length in expected) * TICK_SECONDS
         assert seconds >= music, (seconds, music)
         print(f"PASS: timidity rendered {seconds:.2f} s for {music:.2f} s of music")
     else:

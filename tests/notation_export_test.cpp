@@ -31,7 +31,7 @@ ScoreTable tableOf(const std::vector<Written>& melody) {
   return table;
 }
 
-constexpr int kH = kHalfNoteTicks, kQ = kQuarterNoteTicks, kE = kEighthNoteTicks;
+constexpr int kH = kHalfNote.lengthTicks, kQ = kQuarterNote.lengthTicks, kE = kEighthNote.lengthTicks;
 
 pugi::xml_document parsed(const ScoreTable& table) {
   const auto text = encodeMusicXml(table);
@@ -108,12 +108,12 @@ TEST(MusicXmlExport, MeasuresFillTheirMeterAndSystemsBreakAsOnTheScreen) {
   for (int trial = 0; trial < 40; ++trial) {
     std::vector<Written> melody;
     const int count = 1 + static_cast<int>(random() % 120);
-    int eighthsInSystem[3] = {0, 0, 0};
+    int eighthsInSystem[kSystems] = {};
     for (int i = 0; i < count; ++i) {
       const int lengths[] = {kH, kQ, kE};
-      const int length = i % 40 == 0 ? kQ : lengths[random() % 3];
+      const int length = i % kPositionsPerSystem == 0 ? kQ : lengths[random() % 3];
       melody.push_back({kPitchTable[random() % kPitchTable.size()].referencePitch, length});
-      eighthsInSystem[i / 40] += length == kH ? 4 : length == kQ ? 2 : 1;
+      eighthsInSystem[i / kPositionsPerSystem] += noteValueOfLength(length).eighths;
     }
     const auto document = parsed(tableOf(melody));
     int beats = 4, beatType = 4, measureIndex = 0, system = 0, eighthsSoFar = 0;
@@ -153,7 +153,7 @@ TEST(MusicXmlExport, MeasuresFillTheirMeterAndSystemsBreakAsOnTheScreen) {
       }
       ++measureIndex;
     }
-    EXPECT_EQ(system, (count - 1) / 40);
+    EXPECT_EQ(system, (count - 1) / kPositionsPerSystem);
     EXPECT_EQ(eighthsSoFar, eighthsInSystem[system]);
     EXPECT_TRUE(tiedPitch[1].empty() && tiedPitch[2].empty());
   }

@@ -10,6 +10,7 @@
 #include "program/note_editor.h"
 #include "program/score_table.h"
 #include "program/staff_drawing.h"
+#include "fuzz/invariants.h"
 #include "support.h"
 
 namespace cantorivelle {
@@ -117,7 +118,10 @@ TEST(NoteEditor, FixingMovesOnAlongTheSystemAndToTheNext) {
   EXPECT_EQ(row.state.scoreTable.frequency(40), 246) << "x = 600, offset 100: B3";
   EXPECT_EQ(row.at(20, 245), 15) << "a filled box at x = 15, y = 240";
 
-  const EditorRun half("b" + repeat(" ", 40));
+  // Appended, not "b" + std::string: gcc 12 at -O3 takes that for an overlapping copy (-Wrestrict).
+  std::string halfKeys = "b";
+  halfKeys += repeat(" ", 40);
+  const EditorRun half(halfKeys);
   EXPECT_EQ(half.state.cursor.stemTop, 170);
   EXPECT_EQ(half.state.duration, 2);
   EXPECT_EQ(half.at(15, 180), 15);
@@ -188,25 +192,12 @@ class CheckingHost final : public testing::StubHost {
  public:
   CheckingHost(std::string keys, const ProgramState& state) : keys_(std::move(keys)), state_(state) {}
   std::optional<std::string> readKey() override {
-    checkInvariants();
+    checkCursor(state_);
     if (position_ == keys_.size()) return std::nullopt;
     return std::string(1, keys_[position_++]);
   }
 
  private:
-  void checkInvariants() const {
-    const NoteCursor& c = state_.cursor;
-    const float k = c.x / 15;
-    ASSERT_TRUE(k == static_cast<int>(k) && k >= 1 && k <= 40) << "x " << c.x;
-    ASSERT_TRUE(c.stemTop == 30 || c.stemTop == 170 || c.stemTop == 310) << "stem top " << c.stemTop;
-    ASSERT_EQ(c.yMin, c.stemTop + 10);
-    ASSERT_EQ(c.yMax, c.stemTop + 120);
-    ASSERT_TRUE(c.y >= c.yMin && c.y <= c.yMax) << "y " << c.y;
-    const float steps = (c.y - c.stemTop) / 5;
-    ASSERT_EQ(steps, static_cast<int>(steps));
-    ASSERT_TRUE(state_.duration == 2 || state_.duration == 1 || state_.duration == 0.5f);
-  }
-
   std::string keys_;
   std::size_t position_ = 0;
   const ProgramState& state_;
@@ -214,7 +205,9 @@ class CheckingHost final : public testing::StubHost {
 
 TEST(NoteEditor, AnyByteStreamKeepsTheInvariantsAndWritesOnlyNoteRows) {
   std::mt19937 random(20261222);
-  const std::string alphabet = "2288 bnc BNCsqSQ\0x";
+  const std::string alphabet("2288 bnc BNCsqSQ\0x", 18);
+  ScoreTable start;
+  initScoreTable(start);
   for (int stream = 0; stream < 3000; ++stream) {
     std::string keys(random() % 600, '\0');
     for (char& key : keys) {
@@ -225,14 +218,13 @@ TEST(NoteEditor, AnyByteStreamKeepsTheInvariantsAndWritesOnlyNoteRows) {
     CheckingHost host(keys, state);
     DisplayServices io(host);
     io.enterGraphicsMode();
-    initScoreTable(state.scoreTable);
-    ASSERT_EQ(exitStatusOf([&] { runEditor(state, io); }).value_or(0), 0);
-    if (::testing::Test::HasFatalFailure()) FAIL() << "stream " << stream;
-    ASSERT_EQ(state.scoreTable.cells[0], (std::array<std::int16_t, 3>{0, 0, 0})) << "row 0 is never written";
-    for (int row = 1; row <= 120; ++row) {
-      ASSERT_EQ(state.scoreTable.cells[row][0], 0);
-      const int length = state.scoreTable.length(row);
-      ASSERT_TRUE(length == 2 || length == 3 || length == 6) << "row " << row;
+    state.scoreTable = start;
+    try {
+      ASSERT_EQ(exitStatusOf([&] { runEditor(state, io); }).value_or(0), 0);
+      checkCursor(state);
+      checkChangedRows(start, state.scoreTable);
+    } catch (const InvariantViolation& violation) {
+      FAIL() << "stream " << stream << ": " << violation.what();
     }
   }
 }

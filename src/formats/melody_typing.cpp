@@ -6,15 +6,14 @@
 #include "formats/melody_notes.h"
 #include "formats/midi_export.h"
 #include "program/pitch_table.h"
+#include "program/score_rules.h"
 
 namespace cantorivelle {
 namespace {
 
-constexpr int kScorePositions = 120;
-constexpr int kFirstOffset = 40;  // where the note box starts: G5
-constexpr int kStepPixels = 5;
-
-enum class Value { half, quarter, eighth };
+// Where the note box starts: the top of its band, G5.
+constexpr int kFirstOffset = static_cast<int>(kBandTopBelowStemTop + kOffsetOriginAboveStemTop);
+constexpr int kStepOffset = static_cast<int>(kStepPixels);
 
 std::string pitchName(int key) {
   static const char* const kNames[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
@@ -39,16 +38,17 @@ const PitchEntry* tableEntryOf(int key) {
 
 // The value a length stands for, in ticks a quarter; none when it is no
 // half, quarter or eighth within the tolerance. Lengths are compared doubled
-// so that an eighth of an odd number of ticks stays exact.
-std::optional<Value> valueOf(std::uint64_t lengthTicks, int ticksPerQuarter) {
+// so that an eighth of an odd number of ticks stays exact: doubled, a value
+// of e eighths lasts e quarters' ticks.
+const NoteValue* valueOf(std::uint64_t lengthTicks, int ticksPerQuarter) {
   const std::uint64_t doubled = 2 * lengthTicks;
-  const std::uint64_t quarter = 2 * static_cast<std::uint64_t>(ticksPerQuarter);
-  const std::uint64_t tolerance = quarter / 20;
-  auto near = [&](std::uint64_t target) { return doubled + tolerance >= target && doubled <= target + tolerance; };
-  if (near(2 * quarter)) return Value::half;
-  if (near(quarter)) return Value::quarter;
-  if (near(quarter / 2)) return Value::eighth;
-  return std::nullopt;
+  const std::uint64_t quarter = static_cast<std::uint64_t>(ticksPerQuarter);
+  const std::uint64_t tolerance = 2 * quarter / 20;
+  for (const NoteValue& value : kNoteValues) {
+    const std::uint64_t target = static_cast<std::uint64_t>(value.eighths) * quarter;
+    if (doubled + tolerance >= target && doubled <= target + tolerance) return &value;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -68,7 +68,7 @@ std::variant<TypedMelody, MelodyRefusal> typeMelody(const MidiNotes& melody, std
   };
   TypedMelody typed;
   int offset = kFirstOffset;
-  Value pending = Value::quarter;
+  NoteValue pending = kQuarterNote;  // the value the editor holds: it starts on a quarter
   for (std::size_t i = 0; i < count; ++i) {
     const MidiNote& note = notes[i];
     const int number = static_cast<int>(i) + 1;
@@ -89,32 +89,30 @@ std::variant<TypedMelody, MelodyRefusal> typeMelody(const MidiNotes& melody, std
       if (note.endTick + tolerance < next.startTick) return refuse("a rest follows it, and the editor writes none");
     }
     const std::uint64_t length = last ? note.endTick - note.startTick : notes[i + 1].startTick - note.startTick;
-    const std::optional<Value> value = valueOf(length, ticksPerQuarter);
+    const NoteValue* value = valueOf(length, ticksPerQuarter);
     if (!value) {
       return refuse("it lasts " + quarters(length, ticksPerQuarter) + " quarter notes, which is no half, quarter or eighth");
     }
     const bool startsSystem = i % kPositionsPerSystem == 0;
-    if (startsSystem && pending == Value::eighth) pending = Value::quarter;  // as the editor does
-    if (*value == Value::eighth && startsSystem) {
+    // A new system starts an eighth as a quarter, as the editor does.
+    if (startsSystem && pending.duration == kEighthNote.duration) pending = kQuarterNote;
+    if (value->duration == kEighthNote.duration && startsSystem) {
       return refuse("an eighth cannot be typed at the first position of a system, where nothing comes before "
                     "it to beam it to");
     }
 
-    const int steps = (entry->offset - offset) / kStepPixels;
-    for (int s = 0; s < std::abs(steps); ++s) typed.keys.push_back(steps > 0 ? "2" : "8");
+    const int steps = (entry->offset - offset) / kStepOffset;
+    for (int s = 0; s < std::abs(steps); ++s) typed.keys.emplace_back(steps > 0 ? kKeyDown : kKeyUp);
     offset = entry->offset;
-    if (*value != pending) {
-      if (*value == Value::half) {
-        typed.keys.push_back("b");
-      } else if (*value == Value::quarter) {
-        typed.keys.push_back("n");
-      } else {
-        if (pending == Value::half) typed.keys.push_back("n");  // c makes an eighth only from a quarter
-        typed.keys.push_back("c");
+    if (value->duration != pending.duration) {
+      // The eighth's key makes one only from a quarter.
+      if (value->duration == kEighthNote.duration && pending.duration == kHalfNote.duration) {
+        typed.keys.emplace_back(kQuarterNote.key);
       }
+      typed.keys.emplace_back(value->key);
       pending = *value;
     }
-    typed.keys.push_back(" ");
+    typed.keys.emplace_back(kKeyFix);
     ++typed.noteCount;
   }
   return typed;

@@ -24,13 +24,9 @@ void putBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes
   for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
-// A length of 6, 3 or 2 clock ticks is a half, quarter or eighth note.
-std::uint32_t midiTicksOf(int lengthTicks) {
-  switch (lengthTicks) {
-    case kHalfNoteTicks: return 2 * kMidiTicksPerQuarterNote;
-    case kEighthNoteTicks: return kMidiTicksPerQuarterNote / 2;
-    default: return kMidiTicksPerQuarterNote;
-  }
+// The file's ticks of a half, quarter or eighth note, in proportion to the quarter's.
+std::uint32_t midiTicksOf(const MelodyNote& note) {
+  return static_cast<std::uint32_t>(note.eighths() * kMidiTicksPerQuarterNote / kQuarterNote.eighths);
 }
 
 }  // namespace
@@ -67,14 +63,14 @@ std::optional<std::vector<std::uint8_t>> encodeMidi(const ScoreTable& table) {
   bool inEighths = false;
   for (const MelodyNote& melodyNote : melody) {
     const auto note = static_cast<std::uint8_t>(midiNoteOf(melodyNote.pitch->referencePitch));
-    const bool eighth = melodyNote.lengthTicks == kEighthNoteTicks;
+    const bool eighth = melodyNote.lengthTicks == kEighthNote.lengthTicks;
     if (eighth != inEighths) {
       tempo(0, eighth ? kMidiMicrosecondsPerQuarterInEighths : kMidiMicrosecondsPerQuarterNote);
       inEighths = eighth;
     }
     // Each note ends where the next one starts.
     event(0, {static_cast<std::uint8_t>(0x90 | kChannel), note, kVelocity});
-    event(midiTicksOf(melodyNote.lengthTicks), {static_cast<std::uint8_t>(0x80 | kChannel), note, 0});
+    event(midiTicksOf(melodyNote), {static_cast<std::uint8_t>(0x80 | kChannel), note, 0});
   }
   event(0, {0xFF, 0x2F, 0x00});
 

@@ -11,14 +11,14 @@
 namespace cantorivelle {
 namespace {
 
-constexpr int kDivisionsPerQuarter = 2;  // the eighth is the shortest value
-constexpr int kMeasureEighths = 8;       // 4/4
+constexpr int kDivisionsPerQuarter = kQuarterNote.eighths;  // a division is an eighth, the shortest value
+constexpr int kMeasureEighths = 8;                           // 4/4
 constexpr int kLowestUpperStaffOffset = 95;  // middle C, between the staves, belongs to the upper one
 
 // One written note: a whole note value, or the part of one on one side of a bar line.
 struct Piece {
   const PitchEntry* pitch;
-  int eighths;  // 1 to 4
+  int eighths;  // 1 to 4: an eighth, a quarter, a dotted quarter or a half
   bool tiedFromBefore = false;
   bool tiedToNext = false;
   int staff() const { return pitch->offset <= kLowestUpperStaffOffset ? 1 : 2; }
@@ -117,8 +117,11 @@ void addPiece(pugi::xml_node measure, const Piece& piece, int staff, const char*
   if (here && piece.tiedFromBefore) note.append_child("tie").append_attribute("type") = "stop";
   if (here && piece.tiedToNext) note.append_child("tie").append_attribute("type") = "start";
   addText(note, "voice", std::to_string(staff));
-  addText(note, "type", piece.eighths == 1 ? "eighth" : piece.eighths == 4 ? "half" : "quarter");
-  if (piece.eighths == 3) note.append_child("dot");
+  const char* type = piece.eighths == kEighthNote.eighths ? "eighth"
+                     : piece.eighths == kHalfNote.eighths ? "half"
+                                                          : "quarter";
+  addText(note, "type", type);
+  if (piece.eighths == kQuarterNote.eighths + kEighthNote.eighths) note.append_child("dot");
   addText(note, "staff", std::to_string(staff));
   if (beam != nullptr) {
     pugi::xml_node beamNode = note.append_child("beam");
@@ -137,7 +140,7 @@ void addPiece(pugi::xml_node measure, const Piece& piece, int staff, const char*
 void addVoice(pugi::xml_node measure, const Measure& content, int staff) {
   const std::vector<Piece>& pieces = content.pieces;
   auto isEighthHere = [&](std::size_t i) {
-    return i < pieces.size() && pieces[i].staff() == staff && pieces[i].eighths == 1;
+    return i < pieces.size() && pieces[i].staff() == staff && pieces[i].eighths == kEighthNote.eighths;
   };
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     const char* beam = nullptr;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "program/score_rules.h"
+
 namespace cantorivelle {
 namespace {
 
@@ -11,7 +13,7 @@ namespace {
 // lengths 6, 3 and 2). The steps are counted, not run: the counter is exact
 // below 2^24, so it takes floor(n) steps, and their time passes as a wait.
 std::uint64_t countPause(float length) {
-  const float t = length / 3;
+  const float t = length / kLengthTicksPerDuration;  // the note value again
   const float n = 10000 * t;
   constexpr float kExactCounterLimit = 16777216.0f;
   if (!(n >= 1)) return 0;

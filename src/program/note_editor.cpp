@@ -4,23 +4,17 @@
 #include <string>
 #include <string_view>
 
+#include "program/score_rules.h"
 #include "program/score_table.h"
 #include "program/staff_drawing.h"
 
 namespace cantorivelle {
 namespace {
 
-constexpr float kHalfNote = 2;
-constexpr float kQuarterNote = 1;
-constexpr float kEighthNote = 0.5;
-constexpr float kStep = 5;             // one diatonic step, in pixels
-constexpr float kPositionWidth = 15;   // from one note position to the next
-constexpr float kFirstPosition = 15;
-constexpr float kLastMoveOn = 590;     // x = 585 still moves on within the system
-constexpr float kSystemHeight = 140;
-constexpr float kThirdSystemTop = 320;
+// Keys are compared as exact one-character texts, case included.
+bool isValueKey(std::string_view key, const NoteValue& value) { return key == value.key || key == value.upperKey; }
 
-bool isHollow(float duration) { return duration == kHalfNote; }
+bool isHollow(Duration duration) { return duration == kHalfNote.duration; }
 
 void redraw(DisplayServices& io, const NoteCursor& cursor, bool hollow) {
   eraseNote(io, cursor);
@@ -31,47 +25,49 @@ void redraw(DisplayServices& io, const NoteCursor& cursor, bool hollow) {
 // before it left. Returns the outcome when the key ends the editor.
 std::optional<EditorOutcome> applyKey(std::string_view key, ProgramState& state, DisplayServices& io) {
   NoteCursor& cursor = state.cursor;
-  float& duration = state.duration;
-  if (key == "2" && cursor.y < cursor.yMax && duration <= kQuarterNote) {
+  Duration& duration = state.duration;
+  if (key == kKeyDown && cursor.y < cursor.yMax && duration <= kQuarterNote.duration) {
     eraseNote(io, cursor);
-    cursor.y += kStep;
+    cursor.y += kStepPixels;
     drawNote(io, cursor, false);
   }
-  if (key == "8" && cursor.y > cursor.yMin && duration <= kQuarterNote) {
+  if (key == kKeyUp && cursor.y > cursor.yMin && duration <= kQuarterNote.duration) {
     eraseNote(io, cursor);
-    cursor.y -= kStep;
+    cursor.y -= kStepPixels;
     drawNote(io, cursor, false);
   }
-  if (key == "2" && cursor.y < cursor.yMax && duration == kHalfNote) {
+  if (key == kKeyDown && cursor.y < cursor.yMax && duration == kHalfNote.duration) {
     eraseNote(io, cursor);
-    cursor.y += kStep;
+    cursor.y += kStepPixels;
     drawNote(io, cursor, true);
   }
-  if (key == "8" && cursor.y > cursor.yMin && duration == kHalfNote) {
+  if (key == kKeyUp && cursor.y > cursor.yMin && duration == kHalfNote.duration) {
     eraseNote(io, cursor);
-    cursor.y -= kStep;
+    cursor.y -= kStepPixels;
     drawNote(io, cursor, true);
   }
-  if ((key == "b" || key == "B" || key == "n" || key == "N") && duration == kEighthNote) eraseBeam(io, cursor);
-  if (key == "b" || key == "B") {
+  if ((isValueKey(key, kHalfNote) || isValueKey(key, kQuarterNote)) && duration == kEighthNote.duration) {
+    eraseBeam(io, cursor);
+  }
+  if (isValueKey(key, kHalfNote)) {
     redraw(io, cursor, true);
-    duration = kHalfNote;
+    duration = kHalfNote.duration;
   }
-  if (key == "n" || key == "N") {
+  if (isValueKey(key, kQuarterNote)) {
     redraw(io, cursor, false);
-    duration = kQuarterNote;
+    duration = kQuarterNote.duration;
   }
-  if ((key == "c" || key == "C") && cursor.x != kFirstPosition && duration == kQuarterNote) {
+  if (isValueKey(key, kEighthNote) && cursor.x != kFirstPositionX && duration == kQuarterNote.duration) {
     drawBeam(io, cursor);
-    duration = kEighthNote;
+    duration = kEighthNote.duration;
   }
-  if (key == " ") {
+  if (key == kKeyFix) {
     drawStem(io, cursor);
     recordNote(state.scoreTable, cursor.x, cursor.y, duration, cursor.stemTop);
     state.noteFixed = true;
   }
-  if (key == "s") return EditorOutcome::play;
-  if (key == "q") return EditorOutcome::quit;
+  if (key == kKeyPlay) return EditorOutcome::play;
+  if (key == kKeyQuit) return EditorOutcome::quit;
   return std::nullopt;
 }
 
@@ -79,26 +75,26 @@ std::optional<EditorOutcome> applyKey(std::string_view key, ProgramState& state,
 // next system, or the end of the score.
 bool moveOn(ProgramState& state, DisplayServices& io) {
   NoteCursor& cursor = state.cursor;
-  float& duration = state.duration;
+  Duration& duration = state.duration;
   state.noteFixed = false;
-  if (cursor.x < kLastMoveOn && duration == kEighthNote) {
+  if (cursor.x < kLastMoveOnX && duration == kEighthNote.duration) {
     cursor.x += kPositionWidth;
     drawNote(io, cursor, false);
     drawBeam(io, cursor);
-  } else if (cursor.x < kLastMoveOn && duration == kQuarterNote) {
+  } else if (cursor.x < kLastMoveOnX && duration == kQuarterNote.duration) {
     cursor.x += kPositionWidth;
     drawNote(io, cursor, false);
-  } else if (cursor.x < kLastMoveOn && duration == kHalfNote) {
+  } else if (cursor.x < kLastMoveOnX && duration == kHalfNote.duration) {
     cursor.x += kPositionWidth;
     drawNote(io, cursor, true);
-  } else if (cursor.x >= kLastMoveOn && cursor.y < kThirdSystemTop) {
+  } else if (cursor.x >= kLastMoveOnX && cursor.y < kThirdSystemBandTop) {
     // A beam never crosses systems: an eighth note starts the next one as a quarter.
-    if (duration == kEighthNote) duration = kQuarterNote;
+    if (duration == kEighthNote.duration) duration = kQuarterNote.duration;
     cursor.y += kSystemHeight;
     cursor.yMax += kSystemHeight;
     cursor.yMin += kSystemHeight;
     cursor.stemTop += kSystemHeight;
-    cursor.x = kFirstPosition;
+    cursor.x = kFirstPositionX;
     drawNote(io, cursor, isHollow(duration));
   } else {
     return false;

@@ -7,8 +7,8 @@ namespace cantorivelle {
 struct ProgramState {
   ScoreTable scoreTable;
   NoteCursor cursor;
-  float duration = 1;      // the current note value: 2, 1 or 0.5
-  bool noteFixed = false;  // set by the space bar, ending the editor's key loop
+  Duration duration = kStartDuration;  // the current note value
+  bool noteFixed = false;              // set by the space bar, ending the editor's key loop
 };
 
 }  // namespace cantorivelle

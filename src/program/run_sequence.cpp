@@ -17,7 +17,7 @@ void runProgram(ProgramState& state, DisplayServices& io) {
   io.clearScreen();
 
   state.noteFixed = false;
-  state.duration = 1;
+  state.duration = kStartDuration;
   initScoreTable(state.scoreTable);
   drawStaves(io);
 

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "program/score_rules.h"
+
 namespace cantorivelle {
 
 // Rows 0 to 120 by columns 0 to 2: column 1 the frequency in hertz (0: no
@@ -10,7 +12,7 @@ namespace cantorivelle {
 struct ScoreTable {
   static constexpr int kRows = 121;
   static constexpr int kFirstNoteRow = 1;
-  static constexpr int kLastNoteRow = 120;
+  static constexpr int kLastNoteRow = kScorePositions;
   static constexpr int kFrequencyColumn = 1;
   static constexpr int kLengthColumn = 2;
 
@@ -25,11 +27,11 @@ struct ScoreTable {
 // and top edges, the beam line above its system where stems end, and the
 // band of tops the box may take in that system.
 struct NoteCursor {
-  float x = 15;
-  float y = 40;
-  float stemTop = 30;
-  float yMin = 40;
-  float yMax = 150;
+  float x = kFirstPositionX;
+  float y = kFirstStemTop + kBandTopBelowStemTop;
+  float stemTop = kFirstStemTop;
+  float yMin = kFirstStemTop + kBandTopBelowStemTop;
+  float yMax = kFirstStemTop + kBandBottomBelowStemTop;
 };
 
 }  // namespace cantorivelle

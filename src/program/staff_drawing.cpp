@@ -1,24 +1,20 @@
 #include "program/staff_drawing.h"
 
 #include "machine/palette.h"
+#include "program/score_rules.h"
 
 namespace cantorivelle {
-namespace {
-
-constexpr float kBoxSize = 10;      // the box spans x .. x + 10, both included
-constexpr float kStaffEnd = 680;    // beyond the screen's right edge: clipped
-
-}  // namespace
 
 void drawStaves(DisplayServices& io) {
-  // One loop over the first staff's lines; each draws that line on all six staves.
-  for (float y0 = 50; y0 <= 90; y0 += 10) {
-    io.drawLine(0, y0, kStaffEnd, y0, kGreen);
-    io.drawLine(0, y0 + 60, kStaffEnd, y0 + 60, kYellow);
-    io.drawLine(0, y0 + 140, kStaffEnd, y0 + 140, kGreen);
-    io.drawLine(0, y0 + 200, kStaffEnd, y0 + 200, kYellow);
-    io.drawLine(0, y0 + 280, kStaffEnd, y0 + 280, kGreen);
-    io.drawLine(0, y0 + 340, kStaffEnd, y0 + 340, kYellow);
+  // One loop over the first staff's lines; each draws that line on all six
+  // staves, system by system, the upper staff before the lower.
+  constexpr float kLastLineY = kFirstStaffLineY + (kLinesPerStaff - 1) * kStaffLinesGap;
+  for (float y0 = kFirstStaffLineY; y0 <= kLastLineY; y0 += kStaffLinesGap) {
+    for (int system = 0; system < kSystems; ++system) {
+      const float upper = y0 + static_cast<float>(system) * kSystemHeight;
+      io.drawLine(0, upper, kStaffEndX, upper, kGreen);
+      io.drawLine(0, upper + kLowerStaffBelowUpper, kStaffEndX, upper + kLowerStaffBelowUpper, kYellow);
+    }
   }
 }
 
@@ -39,11 +35,11 @@ void drawStem(DisplayServices& io, const NoteCursor& cursor) {
 }
 
 void drawBeam(DisplayServices& io, const NoteCursor& cursor) {
-  io.drawLine(cursor.x - 5, cursor.stemTop, cursor.x + kBoxSize, cursor.stemTop, kBrightWhite);
+  io.drawLine(cursor.x - kBeamLeftOfBox, cursor.stemTop, cursor.x + kBoxSize, cursor.stemTop, kBrightWhite);
 }
 
 void eraseBeam(DisplayServices& io, const NoteCursor& cursor) {
-  io.drawLine(cursor.x - 5, cursor.stemTop, cursor.x + kBoxSize, cursor.stemTop, kBlack);
+  io.drawLine(cursor.x - kBeamLeftOfBox, cursor.stemTop, cursor.x + kBoxSize, cursor.stemTop, kBlack);
 }
 
 }  // namespace cantorivelle

@@ -6,7 +6,7 @@
 
 namespace cantorivelle {
 
-// The 30 staff lines, green upper and yellow lower staves, to x = 680.
+// The 30 staff lines, green upper and yellow lower staves, to kStaffEndX.
 void drawStaves(DisplayServices& io);
 
 // The 11 x 11 note box in bright white: an outline when hollow, else filled.

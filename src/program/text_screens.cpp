@@ -33,6 +33,7 @@ void showInstructionScreen(DisplayServices& io) {
   io.printLine("                   Monter d'un ton ...............Pavé num. 8.");
   io.printLine("                   Baisser d'un ton ..............Pavé num. 2.");
   io.printLine("                   Terminer la musique ...........Touche S");
+  // "Touch Q" beside "Touche S" is the original program's own text, kept as it stands.
   io.printLine("                   Quitter Cantorivelle ..........Touch Q");
   printEmptyLines(io, 1);
   io.waitSecondsOrKey(2);

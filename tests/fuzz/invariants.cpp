@@ -16,6 +16,7 @@
 #include "program/pitch_table.h"
 #include "program/program_state.h"
 #include "program/run_sequence.h"
+#include "program/score_rules.h"
 #include "program/score_table.h"
 
 namespace cantorivelle {
@@ -34,18 +35,6 @@ const std::array<bool, 1024>& allowedFrequencies() {
   return allowed;
 }
 
-void checkCursor(const ProgramState& state) {
-  const NoteCursor& c = state.cursor;
-  const float k = c.x / 15;
-  if (!(k == static_cast<int>(k) && k >= 1 && k <= 40)) violated("x = 15 k, k = 1 .. 40");
-  if (!(c.stemTop == 30 || c.stemTop == 170 || c.stemTop == 310)) violated("stem top of a system");
-  if (c.yMin != c.stemTop + 10 || c.yMax != c.stemTop + 120) violated("the band of the system");
-  if (!(c.y >= c.yMin && c.y <= c.yMax)) violated("y within its band");
-  const float steps = (c.y - c.stemTop) / 5;
-  if (steps != static_cast<int>(steps)) violated("y on a step");
-  if (!(state.duration == 2 || state.duration == 1 || state.duration == 0.5f)) violated("a note value");
-}
-
 // The table is looked at before every key, so it is read as plain words: a
 // memcmp, or a bounds-checked access per row, would cost more under the
 // sanitizers than the key itself.
@@ -62,24 +51,6 @@ __attribute__((no_sanitize("address", "undefined"))) bool changed(const ScoreTab
   int difference = 0;
   for (int i = 0; i < ScoreTable::kRows * kColumns; ++i) difference |= a[i] ^ b[i];
   return difference != 0;
-}
-
-// Only note rows change, and only to a note: row 0 and column 0 stay 0.
-__attribute__((no_sanitize("address", "undefined"))) void checkChangedRows(const ScoreTable& before,
-                                                                           const ScoreTable& after) {
-  const std::int16_t* const wasRows = wordsOf(before);
-  const std::int16_t* const isRows = wordsOf(after);
-  for (int row = 0; row < ScoreTable::kRows; ++row) {
-    const std::int16_t* was = wasRows + row * kColumns;
-    const std::int16_t* is = isRows + row * kColumns;
-    if (was[0] == is[0] && was[1] == is[1] && was[2] == is[2]) continue;
-    if (row < ScoreTable::kFirstNoteRow) violated("row 0 untouched");
-    if (is[0] != 0) violated("column 0 untouched");
-    const int frequency = is[ScoreTable::kFrequencyColumn];
-    if (frequency <= 0 || frequency >= 1024 || !allowedFrequencies()[frequency]) violated("a frequency of the pitch table");
-    const int length = is[ScoreTable::kLengthColumn];
-    if (length != 2 && length != 3 && length != 6) violated("a note length");
-  }
 }
 
 // The simulated machine, looking at the state before each key it hands over.
@@ -122,6 +93,42 @@ struct Run {
 
 }  // namespace
 
+void checkCursor(const ProgramState& state) {
+  const NoteCursor& c = state.cursor;
+  const float k = c.x / kPositionWidth;
+  if (!(k >= 1 && k <= kPositionsPerSystem && k == static_cast<int>(k))) violated("x = 15 k, k = 1 .. 40");
+  bool onSystem = false;
+  for (int system = 0; system < kSystems; ++system) {
+    onSystem |= c.stemTop == kFirstStemTop + static_cast<float>(system) * kSystemHeight;
+  }
+  if (!onSystem) violated("stem top of a system");
+  if (c.yMin != c.stemTop + kBandTopBelowStemTop || c.yMax != c.stemTop + kBandBottomBelowStemTop) {
+    violated("the band of the system");
+  }
+  if (!(c.y >= c.yMin && c.y <= c.yMax)) violated("y within its band");
+  const float steps = (c.y - c.stemTop) / kStepPixels;
+  if (steps != static_cast<int>(steps)) violated("y on a step");
+  if (!isNoteValue(state.duration)) violated("a note value");
+}
+
+// Only note rows change, and only to a note: row 0 and column 0 stay 0.
+__attribute__((no_sanitize("address", "undefined"))) void checkChangedRows(const ScoreTable& before,
+                                                                           const ScoreTable& after) {
+  const std::int16_t* const wasRows = wordsOf(before);
+  const std::int16_t* const isRows = wordsOf(after);
+  for (int row = 0; row < ScoreTable::kRows; ++row) {
+    const std::int16_t* was = wasRows + row * kColumns;
+    const std::int16_t* is = isRows + row * kColumns;
+    if (was[0] == is[0] && was[1] == is[1] && was[2] == is[2]) continue;
+    if (row < ScoreTable::kFirstNoteRow) violated("row 0 untouched");
+    if (is[0] != 0) violated("column 0 untouched");
+    const int frequency = is[ScoreTable::kFrequencyColumn];
+    if (frequency <= 0 || frequency >= 1024 || !allowedFrequencies()[frequency]) violated("a frequency of the pitch table");
+    const int length = is[ScoreTable::kLengthColumn];
+    if (!isNoteLength(length)) violated("a note length");
+  }
+}
+
 void runProgramChecked(const std::uint8_t* data, std::size_t size) {
   // Made afresh for each input, but in static storage: with the framebuffer
   // on the stack, every throw that ends a run would have the sanitizer clear
@@ -163,7 +170,7 @@ void typeMelodyChecked(const std::uint8_t* data, std::size_t size) {
     return;
   }
   const TypedMelody& melody = std::get<TypedMelody>(typed);
-  if (melody.noteCount < 1 || melody.noteCount > 120) violated("1 to 120 notes");
+  if (melody.noteCount < 1 || melody.noteCount > kScorePositions) violated("1 to 120 notes");
   SimHost machine;  // no input: once the typed keys run out, the editor's next read ends the run
   DisplayServices io(machine);
   io.enterGraphicsMode();

@@ -1,9 +1,11 @@
 #pragma once
 // The invariants the fuzz targets check, shared with the test that replays
-// their corpus on every run of the suite.
+// their corpus on every run of the suite and with the editor's own tests.
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
+
+#include "program/program_state.h"
 
 namespace cantorivelle {
 
@@ -11,6 +13,15 @@ class InvariantViolation : public std::logic_error {
  public:
   using std::logic_error::logic_error;
 };
+
+// The note cursor stands on a position of a system, within its band and on
+// a step, and the current value is a note value. Throws InvariantViolation.
+void checkCursor(const ProgramState& state);
+
+// From `before` to `after` only note rows changed, each to a frequency of the
+// pitch table and the length of a note value; row 0 and column 0 stay 0.
+// Throws InvariantViolation.
+void checkChangedRows(const ScoreTable& before, const ScoreTable& after);
 
 // Feeds the bytes as key presses to the whole program on the simulated
 // machine and checks, before every key it reads, that the note cursor keeps
