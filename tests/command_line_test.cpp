@@ -42,7 +42,7 @@ TEST(CommandLine, AHeadlessRunWithoutKeysShowsTheStavesAndTheFirstNoteBoxOnly) {
 }
 
 TEST(CommandLine, WrongOptionsPrintUsageAndExit2) {
-  for (const char* options : {"--bogus", "--wav", "--headless extra", "--screenshot"}) {
+  for (const char* options : {"--bogus", "--wav", "--headless extra more", "--screenshot"}) {
     const auto result = runCommand(programPath() + " " + options);
     EXPECT_EQ(result.status, 2) << options;
     EXPECT_NE(result.err.find("Usage:"), std::string::npos) << options;

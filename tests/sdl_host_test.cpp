@@ -43,7 +43,7 @@ void pushText(const char* text) {
 }
 
 TEST_F(SdlHostTest, KeyEventsBecomeOneEntryEachInTheOrderTyped) {
-  SdlHost host(font);
+  SdlHost host(font, {});
   DisplayServices io(host);
   host.attach(io);
   pushKeyDown(SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NUM);
@@ -64,7 +64,7 @@ TEST_F(SdlHostTest, KeyEventsBecomeOneEntryEachInTheOrderTyped) {
 }
 
 TEST_F(SdlHostTest, AnyPressEndsATimedWaitAndStaysBuffered) {
-  SdlHost host(font);
+  SdlHost host(font, {});
   DisplayServices io(host);
   host.attach(io);
   std::thread typist([] {
@@ -80,7 +80,7 @@ TEST_F(SdlHostTest, AnyPressEndsATimedWaitAndStaysBuffered) {
 }
 
 TEST_F(SdlHostTest, TheWindowsCloseButtonEndsTheProgram) {
-  SdlHost host(font);
+  SdlHost host(font, {});
   DisplayServices io(host);
   host.attach(io);
   SDL_Event quit{};
@@ -110,7 +110,7 @@ TEST_F(SdlHostTest, TheDeviceIsFedTheSamplesOfTheSimulatedMachine) {
   }
   std::vector<std::int16_t> device;
   {
-    SdlHost host(font);
+    SdlHost host(font, {});
     host.onSamples([&](const std::int16_t* s, std::size_t n) { device.insert(device.end(), s, s + n); });
     DisplayServices io(host);
     host.attach(io);

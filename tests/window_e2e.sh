@@ -270,7 +270,7 @@ PY
       && status=0 || status=$?
     [[ "$status" == 5 ]] || fail "exit status $status without a display"
     [[ "$(head -n1 "$work/err")" == "$no_display_line" ]] || fail "first line: $(cat "$work/err")"
-    grep -q "Appel de fonction interdit" "$work/err" || fail "no error report: $(cat "$work/err")"
+    [[ "$(cat "$work/err")" == "$no_display_line" ]] || fail "more than the one line: $(cat "$work/err")"
     ;;
   display-lost)
     # The X server goes away mid-run: the run ends as at SIGTERM, its outputs complete.

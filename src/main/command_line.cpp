@@ -12,6 +12,15 @@ namespace cantorivelle {
 ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
   RunOptions options;
   CLI::App app{"Cantorivelle: write a melody on the staves, then hear it on the PC speaker.", "cantorivelle"};
+  app.footer(
+      "Every melody written in the window is kept as it is written: after each fixed note, as a Standard MIDI\n"
+      "File in $XDG_DATA_HOME/cantorivelle/melodies/ (by default ~/.local/share/cantorivelle/melodies/), one\n"
+      "new file a run, named by its start time (2026-12-24-091502.mid). At the end, standard error names it.\n"
+      "A run that fixes no note keeps nothing; a headless run keeps nothing without --keep.\n"
+      "\n"
+      "Keys: keypad 8 (Num Lock on) or 8 moves the note up a step, keypad 2 or 2 down; b makes it a half\n"
+      "note, n a quarter, c an eighth beamed to the note before; space fixes it and moves on; s ends the\n"
+      "melody and plays it; q quits without playing.");
   app.set_version_flag("--version", std::string("cantorivelle ") + CANTORIVELLE_VERSION);
   app.add_flag("--headless", options.headless,
                "Run on the simulated machine: no window, no sound card, keys from standard input");
@@ -26,7 +35,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
       app.add_option("--open", options.openPath,
                      "Reopen the melody of a MIDI file: its notes are typed into the editor before any key")
           ->type_name("FILE");
-  app.add_option("--notes", options.noteLimit, "With --open, reopen only the first N notes of the melody")
+  app.add_option("--notes", options.noteLimit, "With --open, FILE or --continue, reopen only the first N notes of the melody")
       ->type_name("N")
       ->check(CLI::Validator(
           [](const std::string& text) {
@@ -35,8 +44,22 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
             if (error != std::errc() || end != text.data() + text.size()) return std::string("N must be a whole number");
             return value >= 1 ? std::string() : std::string("N must be 1 or more");
           },
-          "", "at least 1"))
-      ->needs(open);
+          "", "at least 1"));
+  CLI::Option* continueLast =
+      app.add_flag("--continue", options.continueLast, "Reopen the newest kept melody, as --open does")
+          ->excludes(open);
+  std::string lonePath;
+  CLI::Option* lone = app.add_option("FILE", lonePath, "A MIDI file to open: the same as --open FILE")
+      ->type_name("FILE")
+      ->excludes(open)
+      ->excludes(continueLast);
+  bool keepFlag = false;
+  bool noKeepFlag = false;
+  CLI::Option* keep = app.add_flag("--keep", keepFlag, "Keep the melody as it is written, also in a headless run");
+  app.add_flag("--no-keep", noKeepFlag, "Keep nothing of the melody unless an output option asks for it")
+      ->excludes(keep);
+  app.add_flag("--integer-scaling", options.integerScaling,
+               "Enlarge the window's picture by whole multiples only, with black borders");
   std::string fontPath;
   CLI::Option* font =
       app.add_option("--font", fontPath, "An 8x16 PSF console font for the text screens instead of the built-in one")
@@ -57,6 +80,13 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     if (given[i]->count() > 0) options.outputs.push_back({kOutputOptions[i].kind, kOutputOptions[i].name, paths[i]});
   }
   if (font->count() > 0) options.fontPath = fontPath;
+  if (lone->count() > 0) options.openPath = lonePath;
+  if (keepFlag) options.keepMelody = true;
+  if (noKeepFlag) options.keepMelody = false;
+  if (options.noteLimit && options.openPath.empty() && !options.continueLast) {
+    std::cerr << "cantorivelle: --notes needs a melody to reopen: --open FILE, FILE or --continue\n\n" << app.help();
+    return {std::nullopt, kUsageStatus};
+  }
   return {options, 0};
 }
 

@@ -35,7 +35,12 @@ struct RunOptions {
   std::vector<OutputRequest> outputs;  // in the order of kOutputOptions
   std::optional<std::string> fontPath;  // none: the default font, read only when needed
   std::string openPath;                 // a MIDI file whose melody is typed back; empty: none
+  bool continueLast = false;            // --continue: the newest kept melody is typed back
   std::optional<int> noteLimit;         // --notes: only the first notes of that melody
+  std::optional<bool> keepMelody;       // --keep, --no-keep; none: kept in the window only
+  bool integerScaling = false;          // the window's picture by whole multiples only
+
+  bool keepsMelody() const { return keepMelody.value_or(!headless); }
 
   const OutputRequest* output(OutputKind kind) const {
     for (const OutputRequest& request : outputs) {

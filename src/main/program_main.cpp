@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <ctime>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -12,12 +14,13 @@
 #include "files/melody_file.h"
 #include "files/signal_handlers.h"
 #include "files/temporary_names.h"
+#include "files/kept_melodies.h"
 #include "hosts/sim/sim_host.h"
 #include "main/command_line.h"
+#include "main/melody_keeper.h"
 #include "main/run_outputs.h"
 #include "main/stop_notice.h"
 #include "main/window_loader.h"
-#include "program/error_report.h"
 #include "program/program_state.h"
 #include "program/run_sequence.h"
 
@@ -25,6 +28,8 @@ namespace cantorivelle {
 namespace {
 
 constexpr int kFailureStatus = 1;
+constexpr int kNoDisplayStatus = 5;
+constexpr const char* kNoDisplayLine = "cantorivelle: no display to open a window on; --headless runs without one\n";
 
 // A closed standard descriptor would be taken by the next file opened, and
 // notices or keys would then go into an output file.
@@ -69,13 +74,28 @@ int runWatched(ProgramState& state, DisplayServices& io) {
   }
 }
 
+// Runs the program as runWatched does, keeping its melody after each fixed
+// note when `keeper` is there, and a last time at the end: a full score is
+// followed by playback, not by another request for a key.
+int runKeeping(ProgramState& state, DisplayServices& io, MelodyKeeper* keeper) {
+  if (keeper == nullptr) return runWatched(state, io);
+  io.onKeyRead([&] {
+    // Notes typed back from a file are still in that file.
+    if (io.typedAheadLeft() == 0) keeper->keep(state.scoreTable);
+  });
+  const int status = runWatched(state, io);
+  keeper->finish(state.scoreTable);
+  return status;
+}
+
 // The run's status, or the failure status when an output was lost.
 int finalStatus(int runStatus, bool outputsWritten) {
   if (runStatus != 0) return runStatus;
   return outputsWritten ? 0 : kFailureStatus;
 }
 
-int runHeadless(RunOutputs& outputs, const ConsoleFont* font, const std::vector<std::string>& typedKeys) {
+int runHeadless(RunOutputs& outputs, const ConsoleFont* font, const std::vector<std::string>& typedKeys,
+                MelodyKeeper* keeper) {
   std::ios::sync_with_stdio(false);
   setSignalHandler({SIGINT, SIGTERM, SIGHUP}, endInput);
   outputs.open();
@@ -87,12 +107,13 @@ int runHeadless(RunOutputs& outputs, const ConsoleFont* font, const std::vector<
   io.typeAhead(typedKeys);
   io.keepFinalScreen(outputs.keepsScreen());
   ProgramState state;
-  const int status = runWatched(state, io);
+  const int status = runKeeping(state, io, keeper);
   host.flushSamples();
   return finalStatus(status, outputs.complete(io, state, font));
 }
 
-int runInWindow(RunOutputs& outputs, const ConsoleFont& font, const std::vector<std::string>& typedKeys) {
+int runInWindow(RunOutputs& outputs, const ConsoleFont& font, const std::vector<std::string>& typedKeys,
+                MelodyKeeper* keeper, const WindowOptions& windowOptions) {
   // Before the window's own handlers are in place, an ending signal ends the
   // program at once, leaving no temporary file.
   setSignalHandler({SIGINT, SIGTERM, SIGHUP}, removeTemporariesAndReraise);
@@ -101,14 +122,13 @@ int runInWindow(RunOutputs& outputs, const ConsoleFont& font, const std::vector<
   try {
     // SDL puts its own handlers for SIGINT and SIGTERM where none is.
     setSignalHandler({SIGINT, SIGTERM}, SIG_DFL);
-    host = openWindowHost(font);
-  } catch (const NoDisplayError& error) {
-    // What to do instead, plainly, then the PC's report for a machine without its display.
-    const StopReport report =
-        illegalFunctionCallReport(std::string("enterGraphicsMode: aucun affichage (") + error.what() + ")");
-    std::cerr << "cantorivelle: no display to open a window on; --headless runs without one\n";
-    for (const std::string& line : report.message) std::cerr << line << '\n';
-    return report.status;
+    host = openWindowHost(font, windowOptions);
+  } catch (const WindowModuleError& error) {
+    std::cerr << kNoDisplayLine << "cantorivelle: " << error.what() << '\n';
+    return kNoDisplayStatus;
+  } catch (const NoDisplayError&) {
+    std::cerr << kNoDisplayLine;
+    return kNoDisplayStatus;
   }
   setSignalHandler({SIGHUP}, hangUpAsTerminate);
   outputs.startSound();
@@ -118,7 +138,7 @@ int runInWindow(RunOutputs& outputs, const ConsoleFont& font, const std::vector<
   io.keepFinalScreen(outputs.keepsScreen());
   host->attach(io);
   ProgramState state;
-  const int status = runWatched(state, io);
+  const int status = runKeeping(state, io, keeper);
   host->closeAudio();
   outputs.samplesLost(host->samplesLost());
   host.reset();
@@ -131,6 +151,14 @@ int runInWindow(RunOutputs& outputs, const ConsoleFont& font, const std::vector<
 std::optional<ConsoleFont> fontForRun(const RunOptions& options) {
   if (options.fontPath) return loadConsoleFont(*options.fontPath);
   return ConsoleFont::builtIn();
+}
+
+// The newest kept melody, for --continue. Throws when none is kept.
+std::string newestKeptMelodyPath() {
+  const std::filesystem::path folder = keptMelodiesFolder();
+  const std::optional<std::filesystem::path> newest = newestKeptMelody(folder);
+  if (!newest) throw std::runtime_error("--continue: no melody is kept in " + folder.string() + " yet");
+  return newest->string();
 }
 
 }  // namespace
@@ -153,12 +181,18 @@ int programMain(int argc, const char* const* argv) {
       return kUsageStatus;
     }
     // A melody to reopen is read next: a file that does not fit stops the run before anything is touched.
+    const std::time_t startTime = std::time(nullptr);
+    std::string openPath = options.openPath;
+    if (options.continueLast) openPath = newestKeptMelodyPath();
     std::vector<std::string> typedKeys;
-    if (!options.openPath.empty()) typedKeys = keysOfMelodyFile(options.openPath, options.noteLimit);
+    if (!openPath.empty()) typedKeys = keysOfMelodyFile(openPath, options.noteLimit);
     RunOutputs outputs(options.outputs, std::move(files));
     const std::optional<ConsoleFont> font = fontForRun(options);
-    if (options.headless) return runHeadless(outputs, font ? &*font : nullptr, typedKeys);
-    return runInWindow(outputs, *font, typedKeys);
+    std::optional<MelodyKeeper> keeper;
+    if (options.keepsMelody()) keeper.emplace(startTime);
+    MelodyKeeper* keeping = keeper ? &*keeper : nullptr;
+    if (options.headless) return runHeadless(outputs, font ? &*font : nullptr, typedKeys, keeping);
+    return runInWindow(outputs, *font, typedKeys, keeping, {options.integerScaling});
   } catch (const std::exception& error) {
     std::cerr << "cantorivelle: " << error.what() << '\n';
     return kFailureStatus;

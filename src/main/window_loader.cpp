@@ -26,12 +26,12 @@ OpenWindowFunction loadEntryPoint() {
     // Never unloaded: SDL's threads and handlers, and the sanitizers'
     // reports on its frames, outlive any point where it could be.
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    if (module == nullptr) throw NoDisplayError(std::string("cannot load the window module: ") + dlerror());
+    if (module == nullptr) throw WindowModuleError(std::string("cannot load the window module: ") + dlerror());
     void* entry = dlsym(module, kOpenWindowSymbol);
-    if (entry == nullptr) throw NoDisplayError(std::string("the window module has no entry point: ") + dlerror());
+    if (entry == nullptr) throw WindowModuleError(std::string("the window module has no entry point: ") + dlerror());
     return reinterpret_cast<OpenWindowFunction>(entry);
   }
-  throw NoDisplayError("no window module (" + reasons + ")");
+  throw WindowModuleError("no window module (" + reasons + ")");
 }
 
 }  // namespace
@@ -47,9 +47,9 @@ std::vector<std::string> windowModuleCandidates() {
   return candidates;
 }
 
-std::unique_ptr<WindowHost> openWindowHost(const ConsoleFont& font) {
+std::unique_ptr<WindowHost> openWindowHost(const ConsoleFont& font, const WindowOptions& options) {
   static const OpenWindowFunction open = loadEntryPoint();
-  return std::unique_ptr<WindowHost>(open(font));
+  return std::unique_ptr<WindowHost>(open(font, options));
 }
 
 }  // namespace cantorivelle

@@ -13,8 +13,15 @@ namespace cantorivelle {
 // load another build's module (the sanitizers') look beside themselves only.
 std::vector<std::string> windowModuleCandidates();
 
-// Opens the window. Throws NoDisplayError with the loader's reason when the
-// module cannot be loaded, and the module's own when there is no display.
-std::unique_ptr<WindowHost> openWindowHost(const ConsoleFont& font);
+// The window module cannot be loaded: the program is not installed whole.
+class WindowModuleError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Opens the window. Throws WindowModuleError with the loader's reason when
+// the module cannot be loaded, and the module's NoDisplayError when there is
+// no display.
+std::unique_ptr<WindowHost> openWindowHost(const ConsoleFont& font, const WindowOptions& options);
 
 }  // namespace cantorivelle

@@ -48,11 +48,11 @@ void startVideo() {
 
 }  // namespace
 
-SdlHost::SdlHost(const ConsoleFont& font) {
+SdlHost::SdlHost(const ConsoleFont& font, const WindowOptions& options) {
   if (standardInputRedirected()) input_.emplace(STDIN_FILENO);
   startVideo();
   try {
-    screen_ = std::make_unique<WindowScreen>(font);
+    screen_ = std::make_unique<WindowScreen>(font, options.integerScaling);
     watchForDisplayLoss(screen_->window());
     SDL_StartTextInput();
     events_ = std::make_unique<WindowEvents>(*screen_, input_.has_value());

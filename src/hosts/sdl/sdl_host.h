@@ -25,7 +25,7 @@ namespace cantorivelle {
 class SdlHost final : public WindowHost, private SpeakerPace {
  public:
   // Opens the window and the audio device. Throws NoDisplayError without a display.
-  explicit SdlHost(const ConsoleFont& font);
+  SdlHost(const ConsoleFont& font, const WindowOptions& options);
   ~SdlHost() override;
 
   void attach(const DisplayServices& display) override { display_ = &display; }

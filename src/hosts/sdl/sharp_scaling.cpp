@@ -21,4 +21,15 @@ SharpScaling sharpScaling(int sourceWidth, int sourceHeight, int windowWidth, in
   return scaling;
 }
 
+SharpScaling integerScaling(int sourceWidth, int sourceHeight, int windowWidth, int windowHeight) {
+  SharpScaling scaling = sharpScaling(sourceWidth, sourceHeight, windowWidth, windowHeight);
+  if (sourceWidth * 3 == sourceHeight * 4) scaling.wholeX = scaling.wholeY = std::min(scaling.wholeX, scaling.wholeY);
+  PictureArea& area = scaling.area;
+  area.width = sourceWidth * scaling.wholeX;
+  area.height = sourceHeight * scaling.wholeY;
+  area.x = (windowWidth - area.width) / 2;
+  area.y = (windowHeight - area.height) / 2;
+  return scaling;
+}
+
 }  // namespace cantorivelle

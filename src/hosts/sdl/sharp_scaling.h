@@ -19,4 +19,9 @@ struct SharpScaling {
 
 SharpScaling sharpScaling(int sourceWidth, int sourceHeight, int windowWidth, int windowHeight);
 
+// Whole multiples only: the picture is the source enlarged by the whole
+// multiples of sharpScaling, nothing smoothed, centred in black borders.
+// A source of square pixels keeps one multiple on both axes.
+SharpScaling integerScaling(int sourceWidth, int sourceHeight, int windowWidth, int windowHeight);
+
 }  // namespace cantorivelle

@@ -36,9 +36,14 @@ class WindowHost : public Host {
   virtual std::uint64_t framesPresented() const = 0;
 };
 
+// How the window shows its picture, from the command line.
+struct WindowOptions {
+  bool integerScaling = false;  // whole multiples only, in black borders
+};
+
 // The module's one entry point: opens the window and the audio device.
 // Throws NoDisplayError without a display.
-using OpenWindowFunction = WindowHost* (*)(const ConsoleFont& font);
+using OpenWindowFunction = WindowHost* (*)(const ConsoleFont& font, const WindowOptions& options);
 inline constexpr const char* kOpenWindowSymbol = "cantorivelle_open_window";
 inline constexpr const char* kWindowModuleName = "cantorivelle-window.so";
 

@@ -2,8 +2,8 @@
 #include "hosts/sdl/sdl_host.h"
 
 extern "C" __attribute__((visibility("default"))) cantorivelle::WindowHost* cantorivelle_open_window(
-    const cantorivelle::ConsoleFont& font) {
-  return new cantorivelle::SdlHost(font);
+    const cantorivelle::ConsoleFont& font, const cantorivelle::WindowOptions& options) {
+  return new cantorivelle::SdlHost(font, options);
 }
 
 // The executable calls it through this type: a different signature fails here.

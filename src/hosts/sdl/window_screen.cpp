@@ -13,7 +13,8 @@
 #include "machine/text_renderer.h"
 
 namespace cantorivelle {
-WindowScreen::WindowScreen(const ConsoleFont& font) : font_(font) {
+WindowScreen::WindowScreen(const ConsoleFont& font, bool wholeMultiplesOnly)
+    : font_(font), wholeMultiplesOnly_(wholeMultiplesOnly) {
   try {
     openWindow();
   } catch (...) {
@@ -124,7 +125,8 @@ void WindowScreen::draw(const DisplayServices& display, Cycles now) {
   const int sourceHeight = textMode ? kTextPixelHeight : Framebuffer::kHeight;
   int width = 0, height = 0;
   SDL_GetRendererOutputSize(renderer_, &width, &height);
-  const SharpScaling scaling = sharpScaling(sourceWidth, sourceHeight, width, height);
+  const SharpScaling scaling = wholeMultiplesOnly_ ? integerScaling(sourceWidth, sourceHeight, width, height)
+                                                  : sharpScaling(sourceWidth, sourceHeight, width, height);
   const SDL_Rect area{scaling.area.x, scaling.area.y, scaling.area.width, scaling.area.height};
   SDL_Texture* picture = source;
   const int wholeWidth = sourceWidth * scaling.wholeX;

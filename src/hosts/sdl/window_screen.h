@@ -23,7 +23,8 @@ class WindowScreen {
   static constexpr int kMinimumHeight = 480;
 
   // Opens the window; throws NoDisplayError when it cannot.
-  explicit WindowScreen(const ConsoleFont& font);
+  // With `wholeMultiplesOnly`, the picture is never smoothed (integerScaling).
+  WindowScreen(const ConsoleFont& font, bool wholeMultiplesOnly);
   ~WindowScreen();
   WindowScreen(const WindowScreen&) = delete;
   WindowScreen& operator=(const WindowScreen&) = delete;
@@ -58,6 +59,7 @@ class WindowScreen {
   std::vector<std::uint32_t> pixels_;
   ShownPicture shown_;
   bool fullScreen_ = false;
+  bool wholeMultiplesOnly_ = false;
   int displayFd_ = -1;
   std::chrono::nanoseconds refreshPeriod_{16666667};
   std::atomic<std::uint64_t> framesPresented_{0};

@@ -1,0 +1,40 @@
+#pragma once
+// Keeps the melody as it is written: after each fixed note, the whole
+// melody goes to the run's own file in the kept-melodies folder, written
+// safely, so that however the run ends it loses at most the note being edited.
+#include <cstddef>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+
+#include "program/score_types.h"
+
+namespace cantorivelle {
+
+class MelodyKeeper {
+ public:
+  // Makes the kept-melodies folder and checks it can be written; when it
+  // cannot, says once on standard error that the melody will not be kept,
+  // and keeps nothing.
+  explicit MelodyKeeper(std::time_t startTime);
+
+  // Keeps the melody when its fixed notes changed since it was last kept.
+  // A failure is said once, and the run goes on.
+  void keep(const ScoreTable& table);
+  // Keeps the melody a last time, and says on standard error where it is.
+  void finish(const ScoreTable& table);
+
+  // The run's file, once it has been written.
+  const std::optional<std::filesystem::path>& keptPath() const { return path_; }
+
+ private:
+  void giveUp(const std::string& reason);
+
+  std::filesystem::path folder_;
+  std::string stem_;
+  bool usable_ = true;
+  std::size_t keptNotes_ = 0;
+  std::optional<std::filesystem::path> path_;
+};
+
+}  // namespace cantorivelle
