@@ -1,0 +1,213 @@
+#!/usr/bin/env bash
+# Melodies the window keeps as they are written, in a real window under Xvfb
+# driven by real key presses, with a home and a data folder of the test's own.
+# Usage: kept_melody_e2e.sh PROGRAM CASE CLOSE-WINDOW-HELPER
+set -euo pipefail
+program=$1
+case_name=$2
+close_window=$3
+here=$(dirname "$0")
+picture="/usr/bin/python3 $here/window_picture.py"
+work=$(mktemp -d)
+trap 'kill -KILL "${app_pid:-}" 2>/dev/null || true; kill "${xvfb_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+convert=/usr/bin/convert  # another program named convert may come first on PATH
+for tool in Xvfb xdotool "$convert" /usr/bin/import /usr/bin/compare; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing (scripts/setup.sh --for-tests installs it)"; exit 77; }
+done
+
+fail() { echo "FAIL: $*"; [[ -s "$work/err" ]] && echo "standard error: $(cat "$work/err")"; exit 1; }
+
+export HOME="$work/home" XDG_DATA_HOME="$work/data"
+mkdir -p "$HOME"
+kept="$XDG_DATA_HOME/cantorivelle/melodies"
+
+start_display() {  # start_display [WIDTHxHEIGHT]
+  exec 3>"$work/display"
+  Xvfb -displayfd 3 -screen 0 "${1:-1600x1200}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.05; done
+  [[ -s "$work/display" ]] || fail "Xvfb did not start"
+  export DISPLAY=":$(head -n1 "$work/display")"
+  unset WAYLAND_DISPLAY
+  export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+}
+
+# Starts the program in its window; its standard input is /dev/null, as a
+# desktop launcher gives it, so keys come from the window.
+start_program() {
+  "$program" "$@" </dev/null >"$work/out" 2>"$work/err" &
+  app_pid=$!
+  window=$(timeout 10 xdotool search --sync --name '^Cantorivelle$' | head -n1) || fail "no window appeared"
+}
+
+shot() { /usr/bin/import -window "$window" "$1"; }
+
+# Shift alone ends each of the three timed waits and types nothing; presses
+# go on until the staves are there.
+to_the_editor() {
+  for _ in $(seq 20); do
+    xdotool key --window "$window" shift
+    sleep 0.3
+    shot "$work/where.png"
+    $picture editor "$work/where.png" && return
+  done
+  fail "the editor did not come"
+}
+
+press() { for key in "$@"; do xdotool key --window "$window" "$key"; done; }
+
+wait_exit() {  # wait_exit SECONDS: sets $status to the program's exit status, or fails
+  for _ in $(seq $(( $1 * 20 ))); do
+    if ! kill -0 "$app_pid" 2>/dev/null; then
+      wait "$app_pid" && status=0 || status=$?
+      app_pid=
+      return
+    fi
+    sleep 0.05
+  done
+  fail "the program did not end within $1 s"
+}
+
+# The MIDI file a headless run of KEYS writes: what the window must keep for them.
+expected_midi() {  # expected_midi KEYS FILE
+  printf '%s' "$1" | XDG_DATA_HOME="$work/elsewhere" "$program" --headless --midi "$2" >/dev/null 2>&1 \
+    || fail "headless run of '$1' failed"
+}
+
+# The one kept file, or a failure naming what the folder holds.
+the_kept_file() {
+  local files
+  files=$(ls -A "$kept" 2>/dev/null || true)
+  [[ $(wc -w <<<"$files") == 1 ]] || fail "the folder holds '$files', not one melody"
+  [[ "$files" =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{6}\.mid$ ]] || fail "kept as '$files', not by the start time"
+  echo "$kept/$files"
+}
+
+# Waits until the folder keeps exactly FILE's bytes.
+wait_until_kept() {  # wait_until_kept FILE SECONDS
+  for _ in $(seq $(( $2 * 20 ))); do
+    for file in "$kept"/*.mid; do [[ -f "$file" ]] && cmp -s "$file" "$1" && return; done
+    sleep 0.05
+  done
+  fail "the melody was not kept within $2 s: $(ls -A "$kept" 2>&1)"
+}
+
+# The run ended normally, kept the melody of KEYS, and named it in its last line.
+check_kept_at_the_end() {  # check_kept_at_the_end KEYS
+  [[ "$status" == 0 ]] || fail "exit status $status"
+  expected_midi "$1" "$work/expected.mid"
+  local file
+  file=$(the_kept_file)
+  cmp -s "$file" "$work/expected.mid" || fail "the kept melody is not that of '$1'"
+  [[ "$(tail -n1 "$work/err")" == "cantorivelle: the melody is kept in $file" ]] || fail "the path was not given"
+}
+
+case "$case_name" in
+  kill-after-two-notes)
+    # kill -9 right after the second fixed note: both are kept, and the file opens as those two notes.
+    expected_midi '2 8 q' "$work/expected.mid"
+    start_display
+    start_program
+    to_the_editor
+    press 2 space 8 space
+    wait_until_kept "$work/expected.mid" 10
+    kill -KILL "$app_pid"
+    wait_exit 5
+    file=$(the_kept_file)
+    cmp -s "$file" "$work/expected.mid" || fail "the kept melody changed"
+    printf q | "$program" --headless --open "$file" --midi "$work/reopened.mid" 2>/dev/null || fail "it does not open"
+    cmp -s "$work/reopened.mid" "$work/expected.mid" || fail "reopened, it is not the two notes"
+    ;;
+  q-keeps)
+    start_display
+    start_program
+    to_the_editor
+    press 2 2 b space n 8 space q
+    wait_exit 10
+    check_kept_at_the_end '22b n8 q'
+    ;;
+  close-button-keeps)
+    start_display
+    start_program
+    to_the_editor
+    press 8 c space
+    sleep 0.3  # the key reaches the program before the close button does
+    "$close_window" "$window"
+    wait_exit 10
+    check_kept_at_the_end '8c q'
+    ;;
+  no-note-keeps-nothing)
+    start_display
+    start_program
+    to_the_editor
+    press 2 q
+    wait_exit 10
+    [[ "$status" == 0 ]] || fail "exit status $status"
+    [[ -z "$(ls -A "$kept" 2>/dev/null)" ]] || fail "a run without a fixed note kept $(ls -A "$kept")"
+    [[ ! -s "$work/err" ]] || fail "something was said"
+    ;;
+  continue-plays-the-same)
+    # A headless run with --keep keeps the melody as the window does; --continue in the window plays it again.
+    keys='b 2nc 8 b22 nc 8 8 b nc 2 n s'
+    printf '%s' "$keys" | "$program" --headless --keep --wav "$work/melody.wav" 2>"$work/err" || fail "headless run failed"
+    first=$(the_kept_file)
+    start_display
+    start_program --continue --wav "$work/window.wav"
+    to_the_editor
+    press s
+    wait_exit 30
+    [[ "$status" == 0 ]] || fail "exit status $status"
+    cmp -s "$work/melody.wav" "$work/window.wav" || fail "--continue played other samples"
+    mapfile -t files < <(ls "$kept")
+    [[ ${#files[@]} == 2 ]] || fail "the continued run did not keep its own file: ${files[*]}"
+    cmp -s "$kept/${files[0]}" "$kept/${files[1]}" || fail "the continued run kept another melody"
+    [[ "$(tail -n1 "$work/err")" != *"$first" ]] || fail "the continued run named the old file"
+    ;;
+  unwritable-data-folder)
+    # The data folder is a file, so the melodies' folder cannot be made (even by root).
+    rm -rf "$XDG_DATA_HOME"
+    echo "not a folder" >"$XDG_DATA_HOME"
+    start_display
+    start_program
+    warning="cantorivelle: warning: cannot make $kept: Not a directory; the melody will not be kept"
+    for _ in $(seq 100); do [[ -s "$work/err" ]] && break; sleep 0.05; done
+    [[ "$(cat "$work/err")" == "$warning" ]] || fail "not the one warning at start"
+    to_the_editor
+    press 2 space q
+    wait_exit 10
+    [[ "$status" == 0 ]] || fail "exit status $status"
+    [[ "$(cat "$work/err")" == "$warning" ]] || fail "more than the warning"
+    [[ "$(cat "$XDG_DATA_HOME")" == "not a folder" ]] || fail "the file in the way was changed"
+    ;;
+  integer-scaling)
+    # A 1900x1425 window: twice the picture, nothing smoothed, in black borders.
+    start_display 2000x1500
+    start_program --integer-scaling
+    to_the_editor
+    xdotool windowmove "$window" 0 0 windowsize "$window" 1900 1425  # all of it on the screen, to be read
+    for _ in $(seq 50); do
+      xdotool getwindowgeometry "$window" | grep -q "Geometry: 1900x1425" && break
+      sleep 0.1
+    done
+    sleep 0.3  # for the picture to follow the size
+    shot "$work/window.png"
+    read -r width height <<<"$("$convert" "$work/window.png" -format '%w %h' info:)"
+    x=$(( (width - 1280) / 2 )) y=$(( (height - 960) / 2 ))
+    [[ "${width}x${height}" == 1900x1425 ]] || fail "the window is ${width}x${height}"
+    XDG_DATA_HOME="$work/elsewhere" "$program" --headless --screenshot "$work/expected.png" </dev/null
+    "$convert" "$work/expected.png" -sample 200% "$work/expected-2x.png"
+    "$convert" "$work/window.png" -crop "1280x960+$x+$y" +repage "$work/picture.png"
+    differing=$(/usr/bin/compare -metric AE "$work/picture.png" "$work/expected-2x.png" null: 2>&1 || true)
+    [[ "$differing" == 0 ]] || fail "$differing pixels differ from the staves doubled"
+    $picture line-weights "$work/picture.png" || fail "uneven lines"
+    border=$("$convert" "$work/window.png" -fill black -draw "rectangle $x,$y $((x + 1279)),$((y + 959))" \
+             -format '%[fx:maxima.r+maxima.g+maxima.b]' info:)
+    [[ "$border" == 0 ]] || fail "the borders are not black"
+    kill -TERM "$app_pid"
+    wait_exit 5
+    ;;
+  *)
+    fail "unknown case $case_name"
+    ;;
+esac
+echo "PASS: $case_name"
