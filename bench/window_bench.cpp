@@ -104,7 +104,7 @@ std::vector<double> firstTone(SdlHost& host, DisplayServices& io) {
 int main(int argc, char** argv) {
   const bool toneOnly = argc > 1 && std::string(argv[1]) == "--tone-only";
   const ConsoleFont font = ConsoleFont::builtIn();
-  SdlHost host(font);
+  SdlHost host(font, {});
   DisplayServices io(host);
   host.attach(io);
   io.enterGraphicsMode();
