@@ -166,6 +166,30 @@ TEST(KeptMelodies, ContinueReopensTheNewestAndKeepsItsOwnFile) {
   EXPECT_EQ(run("--continue --open '" + files[0].string() + "'", "q").status, 2);
 }
 
+TEST(KeptMelodies, AWriteThatFailsMidRunKeepsTheNotesBeforeItAndTheRunGoesOn) {
+  const fs::path folder = testing::freshFolder("kept-file-size-limit");
+  const HeadlessRun run{folder / "data"};
+  // Quarters and eighths in turn: a tempo change at each note, so that the
+  // file outgrows a limit of a few blocks well before the end.
+  const auto limited = runCommand("ulimit -f 1; XDG_DATA_HOME='" + run.data.string() + "' " + programPath() +
+                                      " --headless --keep",
+                                  testing::repeat("n c ", 50) + "s");
+  EXPECT_EQ(limited.status, 0) << limited.err;
+  const std::vector<fs::path> files = run.keptFiles();
+  ASSERT_EQ(files.size(), 1u);
+  const std::string kept = "the melody is kept in " + files[0].string() + " only up to its note ";
+  const std::size_t at = limited.err.rfind(kept);
+  ASSERT_NE(at, std::string::npos) << limited.err;
+  const int notes = std::stoi(limited.err.substr(at + kept.size()));
+  ASSERT_TRUE(notes >= 2 && notes < 100) << limited.err;
+  const std::string line = kept + std::to_string(notes) + "\n";
+  EXPECT_EQ(limited.err, "cantorivelle: warning: cannot write " + files[0].string() + ": File too large; " + line +
+                             "cantorivelle: " + line);
+  const std::string firstNotes = testing::repeat("n c ", notes / 2) + (notes % 2 ? "n " : "");
+  ASSERT_EQ(run("--midi '" + (folder / "expected.mid").string() + "'", firstNotes + "q").status, 0);
+  EXPECT_EQ(bytesOf(files[0]), bytesOf(folder / "expected.mid"));
+}
+
 TEST(KeptMelodies, AFileAloneOnTheCommandLineIsOpened) {
   const fs::path folder = testing::freshFolder("kept-lone-file");
   const HeadlessRun run{folder / "data"};

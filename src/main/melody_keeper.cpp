@@ -19,8 +19,13 @@ MelodyKeeper::MelodyKeeper(std::time_t startTime) : stem_(keptMelodyStem(startTi
 }
 
 void MelodyKeeper::giveUp(const std::string& reason) {
-  std::cerr << "cantorivelle: warning: " << reason << "; the melody will not be kept\n";
   usable_ = false;
+  std::cerr << "cantorivelle: warning: " << reason << "; the melody " << whatIsKept() << '\n';
+}
+
+std::string MelodyKeeper::whatIsKept() const {
+  if (!path_) return "will not be kept";
+  return "is kept in " + path_->string() + (usable_ ? "" : " only up to its note " + std::to_string(keptNotes_));
 }
 
 void MelodyKeeper::keep(const ScoreTable& table) {
@@ -43,7 +48,7 @@ void MelodyKeeper::keep(const ScoreTable& table) {
 
 void MelodyKeeper::finish(const ScoreTable& table) {
   keep(table);
-  if (path_) std::cerr << "cantorivelle: the melody is kept in " << path_->string() << '\n';
+  if (path_) std::cerr << "cantorivelle: the melody " << whatIsKept() << '\n';
 }
 
 }  // namespace cantorivelle

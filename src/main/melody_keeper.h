@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "program/score_types.h"
 
@@ -29,6 +30,8 @@ class MelodyKeeper {
 
  private:
   void giveUp(const std::string& reason);
+  // "is kept in PATH", "will not be kept"...: the end of a line on standard error.
+  std::string whatIsKept() const;
 
   std::filesystem::path folder_;
   std::string stem_;
