@@ -215,6 +215,7 @@ TEST(KeptMelodies, WithoutADisplayOneLineAndStatus5) {
                                  (folder / "data").string() + "' " + programPath() + " </dev/null");
   EXPECT_EQ(result.status, 5);
   EXPECT_EQ(result.err, "cantorivelle: no display to open a window on; --headless runs without one\n");
+  EXPECT_FALSE(fs::exists(folder / "data")) << "the data folder was touched";
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 
 namespace cantorivelle {
 
-MelodyKeeper::MelodyKeeper(std::time_t startTime) : stem_(keptMelodyStem(startTime)) {
+void MelodyKeeper::start() {
+  stem_ = keptMelodyStem(startTime_);
+  usable_ = true;
   try {
     folder_ = keptMelodiesFolder();
     prepareKeptMelodiesFolder(folder_);

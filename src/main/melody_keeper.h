@@ -14,10 +14,13 @@ namespace cantorivelle {
 
 class MelodyKeeper {
  public:
+  // A run started at `startTime`; nothing is touched before start().
+  explicit MelodyKeeper(std::time_t startTime) : startTime_(startTime) {}
+
   // Makes the kept-melodies folder and checks it can be written; when it
   // cannot, says once on standard error that the melody will not be kept,
   // and keeps nothing.
-  explicit MelodyKeeper(std::time_t startTime);
+  void start();
 
   // Keeps the melody when its fixed notes changed since it was last kept.
   // A failure is said once, and the run goes on.
@@ -33,9 +36,10 @@ class MelodyKeeper {
   // "is kept in PATH", "will not be kept"...: the end of a line on standard error.
   std::string whatIsKept() const;
 
+  std::time_t startTime_;
   std::filesystem::path folder_;
   std::string stem_;
-  bool usable_ = true;
+  bool usable_ = false;
   std::size_t keptNotes_ = 0;
   std::optional<std::filesystem::path> path_;
 };

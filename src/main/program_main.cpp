@@ -99,6 +99,7 @@ int runHeadless(RunOutputs& outputs, const ConsoleFont* font, const std::vector<
   std::ios::sync_with_stdio(false);
   setSignalHandler({SIGINT, SIGTERM, SIGHUP}, endInput);
   outputs.open();
+  if (keeper != nullptr) keeper->start();
   outputs.startSound();
   ByteInput keys(STDIN_FILENO);
   SimHost host(&keys);
@@ -131,6 +132,8 @@ int runInWindow(RunOutputs& outputs, const ConsoleFont& font, const std::vector<
     return kNoDisplayStatus;
   }
   setSignalHandler({SIGHUP}, hangUpAsTerminate);
+  // Once there is a window: a run that cannot have one touches nothing.
+  if (keeper != nullptr) keeper->start();
   outputs.startSound();
   host->onSamples(outputs.sampleConsumer());
   DisplayServices io(*host);
