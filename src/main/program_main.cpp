@@ -11,10 +11,10 @@
 #include <optional>
 
 #include "files/font_file.h"
+#include "files/kept_melodies.h"
 #include "files/melody_file.h"
 #include "files/signal_handlers.h"
 #include "files/temporary_names.h"
-#include "files/kept_melodies.h"
 #include "hosts/sim/sim_host.h"
 #include "main/command_line.h"
 #include "main/melody_keeper.h"
@@ -183,8 +183,8 @@ int programMain(int argc, const char* const* argv) {
       std::cerr << "cantorivelle: " << *conflict << '\n';
       return kUsageStatus;
     }
+    const std::time_t startTime = std::time(nullptr);  // names the melody the run keeps
     // A melody to reopen is read next: a file that does not fit stops the run before anything is touched.
-    const std::time_t startTime = std::time(nullptr);
     std::string openPath = options.openPath;
     if (options.continueLast) openPath = newestKeptMelodyPath();
     std::vector<std::string> typedKeys;
