@@ -130,8 +130,9 @@ case "$case_name" in
     start_display
     start_program
     to_the_editor
+    expected_midi '8c q' "$work/expected.mid"
     press 8 c space
-    sleep 0.3  # the key reaches the program before the close button does
+    wait_until_kept "$work/expected.mid" 10  # the note is fixed before the close button is pressed
     "$close_window" "$window"
     wait_exit 10
     check_kept_at_the_end '8c q'
@@ -184,20 +185,20 @@ case "$case_name" in
     start_display 2000x1500
     start_program --integer-scaling
     to_the_editor
-    xdotool windowmove "$window" 0 0 windowsize "$window" 1900 1425  # all of it on the screen, to be read
-    for _ in $(seq 50); do
-      xdotool getwindowgeometry "$window" | grep -q "Geometry: 1900x1425" && break
-      sleep 0.1
-    done
-    sleep 0.3  # for the picture to follow the size
-    shot "$work/window.png"
-    read -r width height <<<"$("$convert" "$work/window.png" -format '%w %h' info:)"
-    x=$(( (width - 1280) / 2 )) y=$(( (height - 960) / 2 ))
-    [[ "${width}x${height}" == 1900x1425 ]] || fail "the window is ${width}x${height}"
     XDG_DATA_HOME="$work/elsewhere" "$program" --headless --screenshot "$work/expected.png" </dev/null
     "$convert" "$work/expected.png" -sample 200% "$work/expected-2x.png"
-    "$convert" "$work/window.png" -crop "1280x960+$x+$y" +repage "$work/picture.png"
-    differing=$(/usr/bin/compare -metric AE "$work/picture.png" "$work/expected-2x.png" null: 2>&1 || true)
+    xdotool windowmove "$window" 0 0 windowsize "$window" 1900 1425  # all of it on the screen, to be read
+    x=$(( (1900 - 1280) / 2 )) y=$(( (1425 - 960) / 2 ))
+    # Until the picture has followed the size, or the deadline.
+    for _ in $(seq 50); do
+      shot "$work/window.png"
+      "$convert" "$work/window.png" -crop "1280x960+$x+$y" +repage "$work/picture.png"
+      differing=$(/usr/bin/compare -metric AE "$work/picture.png" "$work/expected-2x.png" null: 2>&1 || true)
+      [[ "$differing" == 0 ]] && break
+      sleep 0.1
+    done
+    read -r width height <<<"$("$convert" "$work/window.png" -format '%w %h' info:)"
+    [[ "${width}x${height}" == 1900x1425 ]] || fail "the window is ${width}x${height}"
     [[ "$differing" == 0 ]] || fail "$differing pixels differ from the staves doubled"
     $picture line-weights "$work/picture.png" || fail "uneven lines"
     border=$("$convert" "$work/window.png" -fill black -draw "rectangle $x,$y $((x + 1279)),$((y + 959))" \
