@@ -137,6 +137,17 @@ case "$case_name" in
     wait_exit 10
     check_kept_at_the_end '8c q'
     ;;
+  sigterm-keeps)
+    expected_midi '22 q' "$work/expected.mid"
+    start_display
+    start_program
+    to_the_editor
+    press 2 2 space
+    wait_until_kept "$work/expected.mid" 10
+    kill -TERM "$app_pid"
+    wait_exit 10
+    check_kept_at_the_end '22 q'
+    ;;
   no-note-keeps-nothing)
     start_display
     start_program
