@@ -150,7 +150,9 @@ TEST(FontFiles, NoFontFileIsReadUnlessOneIsNamed) {
   if (std::system("command -v strace >/dev/null") != 0) GTEST_SKIP() << "strace is not installed";
   const std::string folder = testing::freshFolder("no-font-read");
   const std::string trace = folder + "/trace";
-  const auto result = testing::runCommand("strace -f -e trace=open,openat -o '" + trace + "' " + testing::programPath() +
+  // LeakSanitizer cannot work under a tracer: a sanitized build runs without it here.
+  const auto result = testing::runCommand("ASAN_OPTIONS=detect_leaks=0 strace -f -e trace=open,openat -o '" + trace +
+                                              "' " + testing::programPath() +
                                               " --headless --screenshot '" + folder + "/shot.png'",
                                           "22b s");
   ASSERT_EQ(result.status, 0) << result.err;
