@@ -34,8 +34,8 @@ function SharpView(source, shown, stage) {
     var soft = shown.getContext('2d');
     var exact = middle.width === shown.width && middle.height === shown.height;
     soft.imageSmoothingEnabled = !exact;
-    // Growing, plain linear filtering spreads each line evenly; shrinking needs the better filter.
-    soft.imageSmoothingQuality = middle.width > shown.width ? 'high' : 'low';
+    // The better filter spreads each line by the same weight wherever it falls.
+    soft.imageSmoothingQuality = 'high';
     soft.drawImage(middle, 0, 0, shown.width, shown.height);
   }
 
