@@ -438,6 +438,20 @@ class PageTest(unittest.TestCase):
         self.assertEqual(browser.state("document.querySelectorAll('[data-melody]').length"), 1)
         self.assertIn("1 note", browser.driver.find_element(By.CSS_SELECTOR, "[data-melody]").text)
 
+    def test_without_storage_one_notice_and_the_page_still_works(self):
+        def no_storage(driver):  # as a private window with its storage refused
+            driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": """
+                Object.defineProperty(window, 'localStorage', {get() { throw new DOMException('refused', 'SecurityError'); }});
+            """})
+        browser = self.open(setup=no_storage)
+        browser.wait_for("document.getElementById('storage-notice').hidden === false", what="the notice")
+        browser.end_start_up_waits()
+        browser.press("2", " ", "8", " ", "s")
+        browser.wait_for("window.cantorivelle.ended", what="the end of the run")
+        self.assertEqual(browser.state("document.getElementById('error').hidden"), True)
+        self.assertEqual(browser.state("document.querySelectorAll('#storage-notice, [data-melody]').length"), 1)
+        self.assertIn("melody.mid", browser.download_links())
+
     def test_a_melody_plays_again_and_is_written_on(self):
         played = self.native_files(FIXED_BYTES + b"s", "again-played")
         fixed = self.native_files(FIXED_BYTES, "again-fixed")
