@@ -43,6 +43,15 @@ TEST(MelodyLink, ALinkTypesTheMelodyItWasMadeFrom) {
   }
 }
 
+TEST(MelodyLink, LettersArePitchesFromG5DownAndValuesAreTheEditorsKeys) {
+  // C5 and A4 as quarters, then F4 as a half.
+  const MidiNotes notes{480, {{0, 480, 72}, {480, 960, 69}, {960, 1920, 65}}};
+  const auto fromLink = typeMelodyLink("m1:EGbI");
+  const auto fromNotes = typeMelody(notes, std::nullopt);
+  ASSERT_TRUE(std::holds_alternative<TypedMelody>(fromLink));
+  EXPECT_EQ(std::get<TypedMelody>(fromLink).keys, std::get<TypedMelody>(fromNotes).keys);
+}
+
 TEST(MelodyLink, AnEmptyScoreIsThePrefixAlone) {
   ScoreTable table;
   initScoreTable(table);

@@ -4,7 +4,7 @@
 // "A" for the top of the staves (G5) down to "W" (F2), each a diatonic step
 // below the one before, in the value now pending: quarter notes to begin
 // with, "b" (half), "n" (quarter) or "c" (eighth) before a note changing it,
-// as the editor's keys do. "m1:EGbI" is E5, C5 as quarters, then A4 as a half.
+// as the editor's keys do. "m1:EGbI" is C5, A4 as quarters, then F4 as a half.
 #include <string>
 #include <string_view>
 #include <variant>
