@@ -399,25 +399,23 @@ class PageTest(unittest.TestCase):
                          what="the fourth note kept")
         browser.driver.refresh()
         browser.wait_for("window.cantorivelle.framesPresented > 0", what="the page again")
-        melodies = browser.driver.find_elements(By.CSS_SELECTOR, "#melodies [data-melody]")
-        self.assertEqual(len(melodies), 1)
-        self.assertIn("4 notes", melodies[0].text)
-        self.assertRegex(melodies[0].find_element(By.TAG_NAME, "time").get_attribute("datetime"), r"^\d{4}-\d\d-\d\dT")
-        button = lambda action: browser.driver.find_element(By.CSS_SELECTOR, f"[data-melody] button[data-action={action}]")
-        saved_as = "melody-" + melodies[0].find_element(By.TAG_NAME, "time").get_attribute("datetime")[:16].replace(":", "-") + ".mid"
-        self.assertEqual(browser.download(button("download"), name=saved_as), fixed["mid"])
+        self.assertEqual(kept_note_counts(browser), ["4 notes"])
+        kept = browser.driver.find_element(By.CSS_SELECTOR, "#melodies [data-melody]")
+        changed = kept.find_element(By.TAG_NAME, "time").get_attribute("datetime")
+        self.assertRegex(changed, r"^\d{4}-\d\d-\d\dT\d\d:\d\d")
+        saved_as = "melody-" + changed[:16].replace(":", "-") + ".mid"
+        self.assertEqual(browser.download(melody_button(kept, "download"), name=saved_as), fixed["mid"])
 
-        button("continue").click()  # the box after the last note, the start-up screens passed
+        melody_button(kept, "continue").click()  # the box after the last note, the start-up screens passed
         browser.wait_for_canvas(fixed["png"])
         self.assertEqual(browser.state("window.cantorivelle.timedWaits.length"), 3)
         browser.press("n", " ")  # one more note, kept in the same place
         browser.wait_for("document.querySelector('[data-melody] .notes').textContent === '5 notes'",
                          what="the fifth note kept")
-        self.assertEqual(browser.state("document.querySelectorAll('[data-melody]').length"), 1)
-        self.assertIn("5 notes", browser.driver.find_element(By.CSS_SELECTOR, "[data-melody]").text)
+        self.assertEqual(kept_note_counts(browser), ["5 notes"])
 
         # Playing a kept melody plays it at once, with nothing typed.
-        button("play").click()
+        melody_button(browser.driver.find_element(By.CSS_SELECTOR, "[data-melody]"), "play").click()
         browser.wait_for("window.cantorivelle.ended", what="the kept melody played")
         self.assertEqual(browser.download(browser.download_links()["melody.wav"]), played_more["wav"])
 
@@ -427,16 +425,12 @@ class PageTest(unittest.TestCase):
         browser.end_start_up_waits()
         browser.press("2", " ")
         browser.wait_for("document.querySelectorAll('[data-melody]').length === 2", what="a second melody kept")
-        first = browser.driver.find_element(By.CSS_SELECTOR, "#melodies [data-melody]")
-        self.assertIn("1 note", first.text)
-        last = browser.driver.find_elements(By.CSS_SELECTOR, "#melodies [data-melody]")[1]
-        button_of = lambda item, action: item.find_element(By.CSS_SELECTOR, f"button[data-action={action}]")
-        button_of(last, "delete").click()
+        self.assertEqual(kept_note_counts(browser), ["1 note", "5 notes"])
+        melody_button(browser.driver.find_elements(By.CSS_SELECTOR, "[data-melody]")[1], "delete").click()
         browser.wait_for("document.querySelectorAll('[data-melody]').length === 1", what="the older one deleted")
         browser.driver.refresh()
         browser.wait_for("window.cantorivelle.framesPresented > 0", what="the page again")
-        self.assertEqual(browser.state("document.querySelectorAll('[data-melody]').length"), 1)
-        self.assertIn("1 note", browser.driver.find_element(By.CSS_SELECTOR, "[data-melody]").text)
+        self.assertEqual(kept_note_counts(browser), ["1 note"])
 
     def test_without_storage_one_notice_and_the_page_still_works(self):
         def no_storage(driver):  # as a private window with its storage refused
@@ -526,6 +520,15 @@ class PageTest(unittest.TestCase):
         self.assertIn("no note", broken.driver.find_element(By.ID, "error").text)
         broken.end_start_up_waits()
         broken.wait_for_canvas(empty["png"])
+
+
+def kept_note_counts(browser):
+    """The kept melodies' numbers of notes, as the list shows them, first to last."""
+    return browser.state("[...document.querySelectorAll('#melodies [data-melody] .notes')].map(e => e.textContent)")
+
+
+def melody_button(item, action):
+    return item.find_element(By.CSS_SELECTOR, f"button[data-action={action}]")
 
 
 def line_weights(browser):
