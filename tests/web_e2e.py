@@ -365,8 +365,12 @@ class PageTest(unittest.TestCase):
         browser.wait_for("window.cantorivelle.ended", what="the end of the run")
         self.assertEqual(browser.download(browser.download_links()["melody.mid"]), played["mid"])
 
-    def test_on_screen_keys_wait_behind_a_toggle_with_a_mouse(self):
+    def test_a_first_visit_is_told_what_this_is_and_keys_wait_behind_a_toggle(self):
         browser = self.open(setup=desktop)
+        # A first visit says what this is, in English around the program's French screens.
+        self.assertEqual(browser.state("[document.documentElement.lang, document.querySelector('h1').textContent,"
+                                       " document.getElementById('view').lang]"), ["en", "Cantorivelle", "fr"])
+        self.assertIn("melody", browser.driver.find_element(By.CSS_SELECTOR, "header p").text)
         key = browser.driver.find_element(By.CSS_SELECTOR, 'button[data-key="Shift"]')
         self.assertFalse(key.is_displayed())
         browser.driver.find_element(By.ID, "keys-toggle").click()
