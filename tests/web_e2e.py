@@ -519,6 +519,9 @@ class PageTest(unittest.TestCase):
         reader.wait_for_canvas(fixed["png"])
         self.assertTrue(reader.state("document.getElementById('error').hidden"))
 
+        bad_escape = self.open(url=self.url + "#m1:K%E0")
+        bad_escape.wait_for("document.getElementById('error').hidden === false", what="the message")
+        self.assertIn("'%' at 5 is no note", bad_escape.driver.find_element(By.ID, "error").text)
         broken = self.open(url=self.url + "#m1:KZ")
         broken.wait_for("document.getElementById('error').hidden === false", what="the message")
         self.assertIn("no note", broken.driver.find_element(By.ID, "error").text)
