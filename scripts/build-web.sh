@@ -154,4 +154,5 @@ quietly page cmake --build "$out/cmake" -j "$jobs" --target cantorivelle_page
 grep -A 3 'warning:' "$deps/logs/page.log" >&2 || true  # the program's own warnings stay in sight
 cp "$out/cmake/page/cantorivelle.html" "$out/index.html"
 cp "$out/cmake/page/cantorivelle.js" "$out/cmake/page/cantorivelle.wasm" "$out/"
+cp "$root"/src/hosts/web/page/*.js "$out/"  # the page's own scripts
 echo "build-web: $out/index.html ($(stat -c %s "$out/cantorivelle.wasm") bytes of WebAssembly)"

@@ -24,6 +24,7 @@ import unittest
 import urllib.parse
 import wave
 
+from PIL import Image
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
@@ -36,6 +37,7 @@ NATIVE = PAGE = None
 # the main keyboard, a half note, quarter notes, beamed eighths.
 MELODY = [Keys.NUMPAD2, Keys.NUMPAD2, "b", " ", "n", "8", "8", " ", "c", " ", Keys.NUMPAD2, " ", "n", "8"]
 MELODY_BYTES = b"22b n88 c 2 n8"
+FIXED_BYTES = b"22b n88 c 2 "  # its notes fixed: what the page keeps of it
 DOWNLOAD_SUFFIXES = ("mid", "musicxml", "wav", "png")
 
 
@@ -75,8 +77,30 @@ def native_run(keys, folder):
     return files
 
 
+def native_refusal(path):
+    """What the native program says of a melody file it cannot open, after its --open PATH."""
+    result = subprocess.run([NATIVE, "--headless", "--open", path], input=b"", capture_output=True)
+    assert result.returncode != 0
+    line = result.stderr.decode().strip()
+    prefix = f"cantorivelle: --open {path}: "
+    assert line.startswith(prefix), line
+    return line[len(prefix):]
+
+
+def phone(driver):
+    """A 390x844 phone of pixel ratio 3 with a touch screen."""
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                           {"width": 390, "height": 844, "deviceScaleFactor": 3, "mobile": True})
+    driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+
+
+def desktop(driver):
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                           {"width": 1280, "height": 800, "deviceScaleFactor": 1, "mobile": False})
+
+
 class Browser:
-    def __init__(self, url, autoplay=True):
+    def __init__(self, url, autoplay=True, setup=None):
         self.profile = tempfile.mkdtemp(prefix="cantorivelle-chromium-")
         self.download_folder = tempfile.mkdtemp(prefix="cantorivelle-downloads-")
         options = webdriver.ChromeOptions()
@@ -96,6 +120,8 @@ class Browser:
         self.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
         self.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
                                     {"behavior": "allow", "downloadPath": self.download_folder})
+        if setup:
+            setup(self.driver)
         self.driver.get(url)
 
     def close(self):
@@ -131,6 +157,27 @@ class Browser:
             self.press_shift()
         self.wait_for("document.getElementById('screen').width === 640", what="the graphics screen")
 
+    def tap(self, element):
+        """A finger's tap in the middle of `element`."""
+        box = self.driver.execute_script(
+            "const r = arguments[0].getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2];", element)
+        point = {"x": box[0], "y": box[1]}
+        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [point]})
+        self.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+
+    def tap_key(self, key):
+        self.tap(self.driver.find_element(By.CSS_SELECTOR, f'button[data-key="{key}"]'))
+
+    def screenshot(self):
+        """The page as the screen shows it, in device pixels."""
+        data = self.driver.execute_cdp_cmd("Page.captureScreenshot", {"format": "png"})["data"]
+        return Image.open(io.BytesIO(base64.b64decode(data))).convert("RGB")
+
+    def source_picture(self):
+        """The machine's picture, one pixel a pixel, as the program drew it."""
+        url = self.state("document.getElementById('screen').toDataURL('image/png')")
+        return Image.open(io.BytesIO(base64.b64decode(url.split(",", 1)[1]))).convert("RGB")
+
     def canvas_matches(self, png):
         """Whether the canvas holds exactly the pixels of `png`, decoded by the browser."""
         return self.driver.execute_async_script("""
@@ -160,9 +207,9 @@ class Browser:
         return {link.get_attribute("download"): link
                 for link in self.driver.find_elements(By.CSS_SELECTOR, "#downloads a[download]")}
 
-    def download(self, link, seconds=10):
-        """Clicks the link as a user would and returns the bytes the browser saved."""
-        name = link.get_attribute("download")
+    def download(self, link, seconds=10, name=None):
+        """Clicks the link (or button) as a user would and returns the bytes the browser saved as `name`."""
+        name = name or link.get_attribute("download")
         path = os.path.join(self.download_folder, name)
         if os.path.exists(path):
             os.remove(path)  # or the browser saves the new one beside it, under another name
@@ -197,8 +244,8 @@ class PageTest(unittest.TestCase):
         cls.server.server_close()
         shutil.rmtree(cls.work, ignore_errors=True)
 
-    def open(self, autoplay=True):
-        browser = Browser(self.url, autoplay)
+    def open(self, autoplay=True, setup=None, url=None):
+        browser = Browser(url or self.url, autoplay, setup)
         self.addCleanup(browser.close)
         browser.wait_for("window.cantorivelle.framesPresented > 0", what="the title screen")
         return browser
@@ -278,6 +325,248 @@ class PageTest(unittest.TestCase):
         browser.press("n")  # a browser lets a gesture start the sound; Shift alone is none
         browser.wait_for("window.cantorivelleAudio.state === 'running'", what="running sound")
         browser.wait_for("document.getElementById('notice').hidden", what="the notice gone")
+
+    def native_files(self, keys, name):
+        return native_run(keys, os.path.join(self.work, name))
+
+    def write_fixture(self, name, data):
+        path = os.path.join(self.work, name)
+        with open(path, "wb") as file:
+            file.write(data)
+        return path
+
+    def test_touch_keys_type_a_melody_on_a_phone_and_everything_fits(self):
+        typed = self.native_files(b"22b ", "touch-typed")
+        played = self.native_files(b"22b s", "touch-played")
+        browser = self.open(setup=phone)
+        keys = browser.driver.find_elements(By.CSS_SELECTOR, "button[data-key]")
+        self.assertEqual(sorted(key.get_attribute("data-key") for key in keys),
+                         sorted(["8", "2", "b", "n", "c", " ", "s", "q", "Shift"]))
+        self.assertTrue(all(key.is_displayed() for key in keys))
+        self.assertFalse(browser.driver.find_element(By.ID, "keys-toggle").is_displayed())
+        # The canvas and every key inside the viewport; the canvas as wide as the phone.
+        boxes = browser.state("""[...document.querySelectorAll('#view, button[data-key]')].map(e => {
+            const r = e.getBoundingClientRect(); return [e.id || e.dataset.key, r.left, r.top, r.right, r.bottom]; })""")
+        size = browser.state("[innerWidth, innerHeight, document.documentElement.scrollWidth]")
+        self.assertEqual(size[:2], [390, 844])
+        self.assertLessEqual(size[2], 390)
+        for name, left, top, right, bottom in boxes:
+            self.assertTrue(left >= 0 and top >= 0 and right <= 390 and bottom <= 844, (name, left, top, right, bottom))
+        self.assertGreaterEqual(boxes[0][3] - boxes[0][1], 380)
+
+        for count in range(1, 4):
+            browser.wait_for(f"window.cantorivelle.timedWaits.length >= {count}", what=f"timed wait {count}")
+            browser.tap_key("Shift")
+        browser.wait_for("document.getElementById('screen').width === 640", what="the graphics screen")
+        for key in ["2", "2", "b", " "]:
+            browser.tap_key(key)
+        browser.wait_for_canvas(typed["png"])
+        browser.tap_key("s")
+        browser.wait_for("window.cantorivelle.ended", what="the end of the run")
+        self.assertEqual(browser.download(browser.download_links()["melody.mid"]), played["mid"])
+
+    def test_a_first_visit_is_told_what_this_is_and_keys_wait_behind_a_toggle(self):
+        browser = self.open(setup=desktop)
+        # A first visit says what this is, in English around the program's French screens.
+        self.assertEqual(browser.state("[document.documentElement.lang, document.querySelector('h1').textContent,"
+                                       " document.getElementById('view').lang]"), ["en", "Cantorivelle", "fr"])
+        self.assertIn("melody", browser.driver.find_element(By.CSS_SELECTOR, "header p").text)
+        key = browser.driver.find_element(By.CSS_SELECTOR, 'button[data-key="Shift"]')
+        self.assertFalse(key.is_displayed())
+        browser.driver.find_element(By.ID, "keys-toggle").click()
+        self.assertTrue(key.is_displayed())
+        # A large screen gives the canvas its height, less the heading and the bar.
+        height = browser.state("document.getElementById('view').getBoundingClientRect().height")
+        self.assertGreater(height, 0.7 * 800)
+
+    def test_staff_lines_keep_one_weight_at_any_scale(self):
+        empty = self.native_files(b"", "empty-editor")
+        for setup in (desktop, phone):
+            with self.subTest(setup.__name__):
+                browser = self.open(setup=setup)
+                browser.end_start_up_waits()
+                browser.wait_for_canvas(empty["png"])
+                weights = line_weights(browser)
+                self.assertGreater(sum(len(lines) for lines in weights.values()), 20)
+                for colour, lines in weights.items():
+                    self.assertLess(max(lines) - min(lines), 0.1, (colour, lines))
+
+    def test_melodies_are_kept_across_reloads(self):
+        fixed = self.native_files(FIXED_BYTES, "kept")
+        played_more = self.native_files(FIXED_BYTES + b"n s", "kept-played")
+        browser = self.open()
+        self.assertTrue(browser.state("document.getElementById('melodies').children.length === 0"))
+        browser.end_start_up_waits()
+        browser.press(*MELODY)  # the last note is still being edited
+        browser.wait_for("document.querySelectorAll('[data-melody]').length === 1", what="the melody kept")
+        browser.wait_for("document.querySelector('[data-melody] .notes').textContent === '4 notes'",
+                         what="the fourth note kept")
+        browser.driver.refresh()
+        browser.wait_for("window.cantorivelle.framesPresented > 0", what="the page again")
+        self.assertEqual(kept_note_counts(browser), ["4 notes"])
+        kept = browser.driver.find_element(By.CSS_SELECTOR, "#melodies [data-melody]")
+        changed = kept.find_element(By.TAG_NAME, "time").get_attribute("datetime")
+        self.assertRegex(changed, r"^\d{4}-\d\d-\d\dT\d\d:\d\d")
+        saved_as = "melody-" + changed[:16].replace(":", "-") + ".mid"
+        self.assertEqual(browser.download(melody_button(kept, "download"), name=saved_as), fixed["mid"])
+
+        melody_button(kept, "continue").click()  # the box after the last note, the start-up screens passed
+        browser.wait_for_canvas(fixed["png"])
+        self.assertEqual(browser.state("window.cantorivelle.timedWaits.length"), 3)
+        browser.press("n", " ")  # one more note, kept in the same place
+        browser.wait_for("document.querySelector('[data-melody] .notes').textContent === '5 notes'",
+                         what="the fifth note kept")
+        self.assertEqual(kept_note_counts(browser), ["5 notes"])
+
+        # Playing a kept melody plays it at once, with nothing typed.
+        melody_button(browser.driver.find_element(By.CSS_SELECTOR, "[data-melody]"), "play").click()
+        browser.wait_for("window.cantorivelle.ended", what="the kept melody played")
+        self.assertEqual(browser.download(browser.download_links()["melody.wav"]), played_more["wav"])
+
+        # A second melody goes first; a deleted one is gone for good.
+        browser.driver.refresh()
+        browser.wait_for("window.cantorivelle.framesPresented > 0", what="the page again")
+        browser.end_start_up_waits()
+        browser.press("2", " ")
+        browser.wait_for("document.querySelectorAll('[data-melody]').length === 2", what="a second melody kept")
+        self.assertEqual(kept_note_counts(browser), ["1 note", "5 notes"])
+        melody_button(browser.driver.find_elements(By.CSS_SELECTOR, "[data-melody]")[1], "delete").click()
+        browser.wait_for("document.querySelectorAll('[data-melody]').length === 1", what="the older one deleted")
+        browser.driver.refresh()
+        browser.wait_for("window.cantorivelle.framesPresented > 0", what="the page again")
+        self.assertEqual(kept_note_counts(browser), ["1 note"])
+
+    def test_without_storage_one_notice_and_the_page_still_works(self):
+        def no_storage(driver):  # as a private window with its storage refused
+            driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": """
+                Object.defineProperty(window, 'localStorage', {get() { throw new DOMException('refused', 'SecurityError'); }});
+            """})
+        browser = self.open(setup=no_storage)
+        browser.wait_for("document.getElementById('storage-notice').hidden === false", what="the notice")
+        browser.end_start_up_waits()
+        browser.press("2", " ", "8", " ", "s")
+        browser.wait_for("window.cantorivelle.ended", what="the end of the run")
+        self.assertEqual(browser.state("document.getElementById('error').hidden"), True)
+        self.assertEqual(browser.state("document.querySelectorAll('#storage-notice, [data-melody]').length"), 1)
+        self.assertIn("melody.mid", browser.download_links())
+
+    def test_a_melody_plays_again_and_is_written_on(self):
+        played = self.native_files(FIXED_BYTES + b"s", "again-played")
+        fixed = self.native_files(FIXED_BYTES, "again-fixed")
+        browser = self.open()
+        browser.end_start_up_waits()
+        browser.press(*MELODY)
+        browser.press("s")
+        browser.wait_for("window.cantorivelle.ended", what="the end of the run")
+        browser.driver.find_element(By.ID, "play-again").click()
+        browser.wait_for("!window.cantorivelle.ended", what="a new run")
+        browser.wait_for("window.cantorivelle.ended", what="the end of the run played again")
+        # The start-up screens were shown, each passed at once; the melody played as before.
+        self.assertEqual(browser.state("window.cantorivelle.timedWaits.length"), 3)
+        links = browser.download_links()
+        self.assertEqual(browser.download(links["melody.wav"]), played["wav"])
+        self.assertEqual(browser.download(links["melody.mid"]), played["mid"])
+
+        browser.driver.find_element(By.ID, "continue-writing").click()
+        browser.wait_for_canvas(fixed["png"])
+        self.assertFalse(browser.state("window.cantorivelle.ended"))
+
+    def test_a_melody_file_opens_and_a_refused_one_changes_nothing(self):
+        fixed = self.native_files(FIXED_BYTES, "opened")
+        good = self.write_fixture("tune.mid", fixed["mid"])
+        bad = self.write_fixture("broken.mid", fixed["mid"][:30])
+        browser = self.open()
+        browser.end_start_up_waits()
+        browser.press("2", " ")
+
+        browser.driver.find_element(By.ID, "open-file").send_keys(bad)
+        browser.wait_for("document.getElementById('error').hidden === false", what="the refusal")
+        self.assertEqual(browser.driver.find_element(By.ID, "error").text, "broken.mid: " + native_refusal(bad))
+        self.assertEqual(browser.state("window.cantorivelle.timedWaits.length"), 3)  # the run goes on
+        browser.press("q")
+        browser.wait_for("window.cantorivelle.ended", what="the end of the run the refusal left")
+
+        browser.driver.find_element(By.ID, "open-file").send_keys(good)
+        browser.wait_for("window.cantorivelle.timedWaits.length === 1", what="the new run's title screen")
+        self.assertTrue(browser.state("document.getElementById('error').hidden"))
+        browser.end_start_up_waits()
+        browser.wait_for_canvas(fixed["png"])
+
+        # A file dropped on the page does the same, even in the midst of a run.
+        browser.driver.execute_script("""
+            const bytes = Uint8Array.from(atob(arguments[0]), c => c.charCodeAt(0));
+            const drop = new DataTransfer();
+            drop.items.add(new File([bytes], 'dropped.mid', {type: 'audio/midi'}));
+            document.getElementById('view').dispatchEvent(new DragEvent('drop', {dataTransfer: drop, bubbles: true}));
+        """, base64.b64encode(fixed["mid"]).decode())
+        browser.wait_for("window.cantorivelle.timedWaits.length === 1", what="the dropped melody's title screen")
+        browser.end_start_up_waits()
+        browser.wait_for_canvas(fixed["png"])
+
+    def test_a_shared_link_types_the_melody_in_a_fresh_browser(self):
+        fixed = self.native_files(FIXED_BYTES, "shared")
+        empty = self.native_files(b"", "shared-empty")
+        writer = self.open()
+        self.assertFalse(writer.driver.find_element(By.ID, "share-link").is_displayed())
+        writer.end_start_up_waits()
+        writer.press(*MELODY)
+        writer.wait_for("document.getElementById('share-link').href.includes('#m1:')", what="the link")
+        link = writer.driver.find_element(By.ID, "share-link").get_attribute("href")
+        self.assertLess(len(urllib.parse.urlsplit(link).fragment), 20)
+
+        reader = self.open(url=link)  # its own profile: nothing kept there
+        reader.end_start_up_waits()
+        reader.wait_for_canvas(fixed["png"])
+        self.assertTrue(reader.state("document.getElementById('error').hidden"))
+
+        bad_escape = self.open(url=self.url + "#m1:K%E0")
+        bad_escape.wait_for("document.getElementById('error').hidden === false", what="the message")
+        self.assertIn("'%' at 5 is no note", bad_escape.driver.find_element(By.ID, "error").text)
+        broken = self.open(url=self.url + "#m1:KZ")
+        broken.wait_for("document.getElementById('error').hidden === false", what="the message")
+        self.assertIn("no note", broken.driver.find_element(By.ID, "error").text)
+        broken.end_start_up_waits()
+        broken.wait_for_canvas(empty["png"])
+
+
+def kept_note_counts(browser):
+    """The kept melodies' numbers of notes, as the list shows them, first to last."""
+    return browser.state("[...document.querySelectorAll('#melodies [data-melody] .notes')].map(e => e.textContent)")
+
+
+def melody_button(item, action):
+    return item.find_element(By.CSS_SELECTOR, f"button[data-action={action}]")
+
+
+def line_weights(browser):
+    """The weight on the screen, in device pixels, of each horizontal line the
+    picture's middle column crosses, by colour: each line's summed coverage
+    across the rows the screenshot spreads it over."""
+    source = browser.source_picture()
+    shot = browser.screenshot()
+    ratio = browser.state("window.devicePixelRatio")
+    box = browser.state("(r => [r.x, r.y, r.width, r.height])(document.getElementById('view').getBoundingClientRect())")
+    left, top, width, height = (value * ratio for value in box)
+    scale_x, scale_y = width / source.width, height / source.height
+    black = (0, 0, 0)
+
+    def column(x):
+        return [source.getpixel((x, y)) for y in range(source.height)]
+
+    # A column that crosses horizontal lines only: the same as its neighbours.
+    x = next(x for x in range(source.width // 2, source.width - 4)
+             if all(column(x + d) == column(x) for d in range(-4, 5)))
+    pixels = column(x)
+    shot_x = int(left + (x + 0.5) * scale_x)
+    weights = {}
+    for y, colour in enumerate(pixels):
+        if colour == black or pixels[y - 1] != black or pixels[y + 1] != black:
+            continue  # one-pixel lines only
+        peak = max(colour)
+        first, last = int(top + (y - 1) * scale_y), int(top + (y + 2) * scale_y) + 1
+        coverage = sum(max(shot.getpixel((shot_x, row))) / peak for row in range(first, last))
+        weights.setdefault(colour, []).append(round(coverage, 3))
+    return weights
 
 
 if __name__ == "__main__":

@@ -1,15 +1,23 @@
 // The program in a web page: the web host beside the program, and the files
 // the native program keeps (MIDI, MusicXML, WAV, PNG), offered as downloads
-// when a run ends. A run can be started again from the page.
+// when a run ends. The page starts runs: afresh, or with a melody typed in
+// (opened, kept, shared or just played), and hears of each note fixed, to
+// keep the melody and give its link.
+#include <emscripten/emscripten.h>
 #include <sys/stat.h>
 
 #include <fstream>
+#include <iterator>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <utility>
 
+#include "formats/melody_link.h"
+#include "formats/melody_notes.h"
+#include "formats/melody_typing.h"
+#include "formats/midi_export.h"
 #include "formats/wav_encoder.h"
 #include "hosts/web/web_host.h"
 #include "main/finished_run.h"
@@ -20,6 +28,8 @@
 extern "C" {
 void cantorivelle_offer_downloads_and_wait(const char* folder, int status);
 void cantorivelle_timed_wait_began(int seconds);
+void cantorivelle_page_ready();
+void cantorivelle_melody_changed(const std::uint8_t* midi, int midiBytes, int noteCount, int written, const char* link);
 }
 
 namespace cantorivelle {
@@ -35,6 +45,20 @@ constexpr std::pair<OutputKind, const char*> kDownloadFiles[] = {
     {OutputKind::screenshot, "melody.png"},
 };
 
+// Where the page leaves a melody for the next run: a MIDI file's bytes or a link's text.
+constexpr const char* kOpenedMidi = "/open/melody.mid";
+constexpr const char* kOpenedLink = "/open/link";
+
+// What the page asked of the next run.
+struct RunRequest {
+  TypedMelody melody;
+  bool play = false;  // "s" after the melody: it is played at once
+  bool passTimedWaits = false;
+};
+
+RunRequest nextRun;
+WebHost* runningHost = nullptr;
+
 std::string downloadPath(const char* name) { return std::string(kDownloads) + "/" + name; }
 
 // The page's files live in memory only: nothing there to keep safe, so they
@@ -45,8 +69,33 @@ void saveDownload(const char* name, const std::vector<std::uint8_t>& bytes) {
   if (!file.flush()) throw std::runtime_error(std::string("cannot write ") + name);
 }
 
+std::vector<std::uint8_t> readWhole(const char* path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::string readText(const char* path) {
+  const std::vector<std::uint8_t> bytes = readWhole(path);
+  return {bytes.begin(), bytes.end()};
+}
+
+// Tells the page of the melody once the keys typed ahead are read, and again
+// after each note fixed: between two keys the melody is whole.
+void reportMelodyChanges(DisplayServices& io, const ProgramState& state, int typedNotes) {
+  io.onKeyRead([&io, &state, typedNotes, reported = -1]() mutable {
+    if (io.typedAheadLeft() > 0) return;
+    const int count = static_cast<int>(melodyNotes(state.scoreTable).size());
+    if (count == reported) return;
+    reported = count;
+    const std::optional<std::vector<std::uint8_t>> midi = encodeMidi(state.scoreTable);
+    const std::string link = encodeMelodyLink(state.scoreTable);
+    cantorivelle_melody_changed(midi ? midi->data() : nullptr, midi ? static_cast<int>(midi->size()) : 0, count,
+                                count != typedNotes ? 1 : 0, link.c_str());
+  });
+}
+
 // One run from the title screen to the end; its files go to the downloads folder.
-int runOnce(const ConsoleFont& font) {
+int runOnce(const ConsoleFont& font, const RunRequest& request) {
   MemorySink wavBytes;
   WavEncoder wav(wavBytes, BandLimitedSynth::kDefaultRateHz);
   WebHost host(font);
@@ -56,8 +105,16 @@ int runOnce(const ConsoleFont& font) {
   // The page tells anyone watching it when a timed wait of the start-up screens begins.
   io.onTimedWait(cantorivelle_timed_wait_began);
   host.attach(io);
+  host.passTimedWaits(request.passTimedWaits);
   noticeStopReports(io);
+  io.typeAhead(request.melody.keys);
+  if (request.play) io.typeAhead({std::string(kKeyPlay)});
   ProgramState state;
+  reportMelodyChanges(io, state, request.melody.noteCount);
+  runningHost = &host;
+  struct Leaving {
+    ~Leaving() { runningHost = nullptr; }
+  } leaving;
   const int status = runToEnd(state, io);
   host.closeAudio();
   const FinishedRun run{io, state, &font, &wav, &wavBytes};
@@ -80,14 +137,45 @@ void removeDownloads() {
 }  // namespace
 }  // namespace cantorivelle
 
+using cantorivelle::nextRun;
+
+// The page's calls. The melody the page left (source 0: a MIDI file, 1: a
+// link) becomes the next run's; returns why it cannot, or null.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* cantorivelle_prepare_melody(int source) {
+  using namespace cantorivelle;
+  static std::string refusal;
+  const auto typed = source == 0 ? typeMelodyFile(readWhole(kOpenedMidi), std::nullopt) : typeMelodyLink(readText(kOpenedLink));
+  if (const auto* why = std::get_if<MelodyRefusal>(&typed)) {
+    refusal = why->reason;
+    return refusal.c_str();
+  }
+  nextRun.melody = std::get<TypedMelody>(typed);
+  return nullptr;
+}
+
+// Starts the next run now: the run in progress, if any, is left.
+extern "C" EMSCRIPTEN_KEEPALIVE void cantorivelle_start_prepared(int play, int passTimedWaits) {
+  nextRun.play = play != 0;
+  nextRun.passTimedWaits = passTimedWaits != 0;
+  if (cantorivelle::runningHost != nullptr) cantorivelle::runningHost->abandonRun();
+}
+
 int main() {
   using namespace cantorivelle;
   try {
     mkdir(kDownloads, 0755);
+    mkdir("/open", 0755);
     const ConsoleFont& font = ConsoleFont::builtIn();
+    cantorivelle_page_ready();  // the page may prepare the first run: a shared link
     for (;;) {
       removeDownloads();
-      const int status = runOnce(font);
+      const RunRequest request = std::exchange(nextRun, RunRequest{});
+      int status = 0;
+      try {
+        status = runOnce(font, request);
+      } catch (const RunAbandoned&) {
+        continue;
+      }
       cantorivelle_offer_downloads_and_wait(kDownloads, status);
     }
   } catch (const std::exception& error) {

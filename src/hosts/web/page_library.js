@@ -1,6 +1,7 @@
 // The page's side of the web host: the canvas, the waits that hand the
 // thread back to the browser, and the audio. The page itself (index.html)
-// provides Module.openAudio, Module.audioRunning and Module.programEnded.
+// provides Module.openAudio, Module.audioRunning, Module.programEnded,
+// Module.pageReady and Module.melodyChanged.
 mergeInto(LibraryManager.library, {
   cantorivelle_present: function(rgba, width, height) {
     var canvas = Module['canvas'];
@@ -56,5 +57,17 @@ mergeInto(LibraryManager.library, {
     Asyncify.handleSleep(function(wakeUp) {
       Module['programEnded'](path, status, function() { setTimeout(wakeUp, 0); });
     });
+  },
+
+  // The program is about to begin its first run.
+  cantorivelle_page_ready: function() {
+    Module['pageReady']();
+  },
+
+  // The melody of the run, as a MIDI file (none before the first note) and a
+  // link; `written`: it has notes the run added.
+  cantorivelle_melody_changed: function(midi, midiBytes, noteCount, written, link) {
+    var bytes = midiBytes > 0 ? HEAPU8.slice(midi, midi + midiBytes) : null;
+    Module['melodyChanged'](bytes, noteCount, written !== 0, UTF8ToString(link));
   },
 });

@@ -125,7 +125,13 @@ void WebHost::drainByClock() {
 void WebHost::yieldToPage(int timeoutMs) {
   present();
   cantorivelle_wait_for_event(timeoutMs);
+  if (abandoned_) throw RunAbandoned{};
   drainByClock();
+}
+
+void WebHost::abandonRun() {
+  abandoned_ = true;
+  cantorivelle_wake();
 }
 
 void WebHost::present() {
@@ -160,6 +166,7 @@ bool WebHost::waitForClock(Cycles deadline) {
 
 void WebHost::waitForKeyPress(Cycles deadline) {
   present();
+  if (passTimedWaits_ && deadline != kNever) return;
   const std::uint64_t pressesBefore = keyboard_.pressCount();
   while (keyboard_.pressCount() == pressesBefore) {
     const Cycles current = now();

@@ -26,6 +26,10 @@
 
 namespace cantorivelle {
 
+// Thrown from the host's waits once the page has asked for another run: the
+// run in progress is left where it stands, as a machine switched off.
+struct RunAbandoned {};
+
 class WebHost final : public Host, private SpeakerPace {
  public:
   // Enough to ride over the page's timers, which may come late by a few
@@ -45,6 +49,11 @@ class WebHost final : public Host, private SpeakerPace {
   void onSamples(SpeakerTimeline::SampleConsumer consumer) { consumer_ = std::move(consumer); }
   // Lets the audio play what it was given (a moment at most), then stops listening.
   void closeAudio();
+  // The next wait of the run throws RunAbandoned.
+  void abandonRun();
+  // Each timed wait ends as soon as its screen is shown, as a Shift press
+  // would end it: a run the page starts for a melody already written.
+  void passTimedWaits(bool pass) { passTimedWaits_ = pass; }
 
   Cycles now() override;
   void waitForKeyPress(Cycles deadline) override;
@@ -77,6 +86,8 @@ class WebHost final : public Host, private SpeakerPace {
 
   double startMs_ = 0;
   KeyboardBuffer keyboard_;
+  bool abandoned_ = false;
+  bool passTimedWaits_ = false;
 
   PacedSpeaker speaker_;
   std::vector<float> audioBlock_;
