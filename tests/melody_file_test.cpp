@@ -60,7 +60,7 @@ Bytes trackOf(const std::vector<Sounded>& notes, const TrackOptions& options = {
     now = tick;
     const bool sameStatus = options.runningStatusAndZeroVelocity && bytes[0] == status && bytes[0] != 0xFF;
     track.insert(track.end(), bytes.begin() + (sameStatus ? 1 : 0), bytes.end());
-    status = bytes[0] == 0xFF ? 0 : bytes[0];
+    if (bytes[0] != 0xFF) status = bytes[0];  // a meta event leaves the running status, as some writers have it
   }
   putVariableLength(track, std::max(options.endOfTrack, now) - now);
   track.insert(track.end(), {0xFF, 0x2F, 0x00});
@@ -90,6 +90,14 @@ std::vector<Sounded> legato(const std::vector<std::pair<int, int>>& keysAndEight
   return notes;
 }
 
+std::vector<Sounded> shifted(std::vector<Sounded> notes, std::uint32_t ticks) {
+  for (Sounded& note : notes) {
+    note.start += ticks;
+    note.end += ticks;
+  }
+  return notes;
+}
+
 std::vector<std::pair<int, int>> quarters(int count, int key = 72) { return std::vector<std::pair<int, int>>(count, {key, 2}); }
 
 const Bytes kTempo = {0xFF, 0x51, 0x03, 0x02, 0x97, 0xC6};
@@ -99,6 +107,12 @@ const Bytes kMeter = {0xFF, 0x58, 0x04, 4, 2, 24, 8};
 // the lower staff, a half A3, then the eighths C4 and D4 after it.
 const std::vector<std::pair<int, int>> kMelody = {{79, 4}, {77, 1}, {76, 1}, {59, 2}, {57, 4}, {60, 1}, {62, 1}};
 const std::string kMelodyKeys = "b 2nc 2 2222222222n 2b 88nc 8 ";
+
+std::string contents(const std::string& path) {
+  std::ostringstream text;
+  text << std::ifstream(path, std::ios::binary).rdbuf();
+  return text.str();
+}
 
 std::string keysOf(const Bytes& file, std::optional<int> noteLimit = std::nullopt) {
   const auto typed = typeMelodyFile(file, noteLimit);
@@ -127,9 +141,53 @@ TEST(MelodyFile, OtherWritersOfTheSameMelodyTypeTheSameKeys) {
       {"notes starting a tick late", fileOf(0, 480, {trackOf(late)})},
       {"notes overlapping the next by a tick", fileOf(0, 480, {trackOf(overlapping)})},
       {"running status, note-ons of velocity 0 as note-offs", fileOf(0, 480, {trackOf(legato(kMelody), {true, {}, 0})})},
+      {"running status going on after meta events", fileOf(0, 480, {trackOf(legato(kMelody), {true, {{960, kTempo}, {1200, kMeter}}, 0})})},
       {"96 ticks a quarter note", fileOf(0, 96, {trackOf(legato(kMelody, 48))})},
+      {"two bars of rest before the first note", fileOf(0, 480, {trackOf(shifted(legato(kMelody), 3840))})},
   };
   for (const auto& c : cases) EXPECT_EQ(keysOf(c.file), kMelodyKeys) << c.name;
+}
+
+// The rest the editor cannot write before the first note, as the notice
+// names it: to the nearest eighth when a writer starts the note a tick late.
+TEST(MelodyFile, ARestBeforeTheFirstNoteIsMeasuredInQuarters) {
+  const struct {
+    int division;
+    std::uint32_t firstStart;
+    std::string rest;  // "" when there is none to speak of
+  } cases[] = {
+      {480, 3841, "8"}, {480, 240, "0.5"}, {480, 160, "0.333"}, {480, 20, ""}, {96, 1, ""}, {97, 49, "0.5"}, {97, 48, "0.5"},
+  };
+  for (const auto& c : cases) {
+    const Bytes file = fileOf(0, c.division, {trackOf(shifted(legato(quarters(2), c.division / 2), c.firstStart))});
+    const auto typed = typeMelodyFile(file, std::nullopt);
+    ASSERT_TRUE(std::holds_alternative<TypedMelody>(typed)) << c.firstStart;
+    const TypedMelody& melody = std::get<TypedMelody>(typed);
+    EXPECT_EQ(melody.droppedRestTicks > 0 ? droppedRestText(melody) : "", c.rest) << c.division << " " << c.firstStart;
+  }
+}
+
+TEST(MelodyFile, ARestBeforeTheFirstNoteIsDroppedWithANotice) {
+  const std::string folder = testing::freshFolder("leading-rest");
+  auto write = [&](const std::string& name, const Bytes& file) {
+    const std::string path = folder + "/" + name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    return path;
+  };
+  const std::string plain = write("plain.mid", fileOf(0, 480, {trackOf(legato(kMelody))}));
+  const std::string rested = write("rested.mid", fileOf(0, 480, {trackOf(shifted(legato(kMelody), 1440))}));
+  auto reopen = [&](const std::string& path, const std::string& output) {
+    return testing::runCommand(testing::programPath() + " --headless --open '" + path + "' --midi '" + output + "'", "s");
+  };
+  const auto fromPlain = reopen(plain, folder + "/plain-again.mid");
+  const auto fromRested = reopen(rested, folder + "/rested-again.mid");
+  EXPECT_EQ(fromPlain.status, 0) << fromPlain.err;
+  EXPECT_EQ(fromPlain.err, "");
+  EXPECT_EQ(fromRested.status, 0) << fromRested.err;
+  EXPECT_EQ(fromRested.err, "cantorivelle: --open " + rested +
+                                ": the rest of 3 quarter notes before the first note is dropped: the melody starts at its "
+                                "first note\n");
+  EXPECT_EQ(contents(folder + "/plain-again.mid"), contents(folder + "/rested-again.mid"));
 }
 
 TEST(MelodyFile, NotesReadsOnlyTheFirstNotes) {
@@ -189,11 +247,6 @@ TEST(MelodyFile, FilesThatDoNotFitAreRefusedBeforeAnythingRuns) {
   const std::string midiPath = folder + "/kept.mid", wavPath = folder + "/kept.wav";
   std::ofstream(midiPath) << "an earlier melody";
   std::ofstream(wavPath) << "an earlier sound";
-  auto contents = [](const std::string& path) {
-    std::ostringstream text;
-    text << std::ifstream(path).rdbuf();
-    return text.str();
-  };
   auto expectRefused = [&](const std::string& name, const std::string& path, const std::string& message) {
     const auto result = testing::runCommand(testing::programPath() + " --headless --open '" + path + "' --midi '" + midiPath +
                                        "' --wav '" + wavPath + "'",
@@ -212,6 +265,8 @@ TEST(MelodyFile, FilesThatDoNotFitAreRefusedBeforeAnythingRuns) {
   }
   // What is no file to read at all: standard input, which carries the keys; a FIFO, which would block.
   expectRefused("standard input", "-", "standard input carries the keys");
+  expectRefused("standard input by another name", "/dev/stdin", "standard input carries the keys");
+  expectRefused("standard input by its descriptor", "/proc/self/fd/0", "standard input carries the keys");
   const std::string fifo = folder + "/fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   expectRefused("a FIFO", fifo, "it is a FIFO, not a regular file");

@@ -1,5 +1,8 @@
 #include "files/melody_file.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "files/bounded_file.h"
 #include "formats/melody_typing.h"
 
@@ -12,10 +15,21 @@ constexpr std::size_t kMaxMelodyFileBytes = kMebibyte;  // a full score takes un
   throw MelodyFileError("--open " + path + ": " + reason);
 }
 
+// /dev/stdin, /proc/self/fd/0 or the file's own name while it is redirected
+// to standard input: the same file as the keys, which it would then be read as.
+bool isStandardInput(const std::string& path) {
+  struct stat file {};
+  struct stat input {};
+  return stat(path.c_str(), &file) == 0 && fstat(STDIN_FILENO, &input) == 0 && file.st_dev == input.st_dev &&
+         file.st_ino == input.st_ino;
+}
+
 }  // namespace
 
-std::vector<std::string> keysOfMelodyFile(const std::string& path, std::optional<int> noteLimit) {
-  if (path == "-") fail(path, "standard input carries the keys, so the melody must come from a file");
+std::vector<std::string> keysOfMelodyFile(const std::string& path, std::optional<int> noteLimit, std::ostream& notices) {
+  if (path == "-" || isStandardInput(path)) {
+    fail(path, "standard input carries the keys, so the melody must come from a file");
+  }
   std::vector<std::uint8_t> bytes;
   try {
     bytes = readBoundedFile(path, kMaxMelodyFileBytes);
@@ -24,7 +38,13 @@ std::vector<std::string> keysOfMelodyFile(const std::string& path, std::optional
   }
   const auto typed = typeMelodyFile(bytes, noteLimit);
   if (const auto* refusal = std::get_if<MelodyRefusal>(&typed)) fail(path, refusal->reason);
-  return std::get<TypedMelody>(typed).keys;
+  const TypedMelody& melody = std::get<TypedMelody>(typed);
+  if (melody.droppedRestTicks > 0) {
+    const std::string rest = droppedRestText(melody);
+    notices << "cantorivelle: --open " << path << ": the rest of " << rest << (rest == "1" ? " quarter note" : " quarter notes")
+            << " before the first note is dropped: the melody starts at its first note\n";
+  }
+  return melody.keys;
 }
 
 }  // namespace cantorivelle

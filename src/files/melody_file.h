@@ -1,5 +1,6 @@
 #pragma once
 // --open: the melody of a MIDI file, as the keys that type it in the editor.
+#include <iostream>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -14,9 +15,11 @@ class MelodyFileError : public std::runtime_error {
 };
 
 // Reads `path` under the input rules (a regular file of at most a mebibyte,
-// never waiting on a FIFO; "-" is refused, since standard input carries the
-// keys) and returns the keys that type its first `noteLimit` notes, or all
-// of them. Throws MelodyFileError.
-std::vector<std::string> keysOfMelodyFile(const std::string& path, std::optional<int> noteLimit);
+// never waiting on a FIFO; standard input is refused, as "-" or by any other
+// name, since it carries the keys) and returns the keys that type its first
+// `noteLimit` notes, or all of them. A rest before the first note is dropped
+// with a one-line notice on `notices`. Throws MelodyFileError.
+std::vector<std::string> keysOfMelodyFile(const std::string& path, std::optional<int> noteLimit,
+                                          std::ostream& notices = std::cerr);
 
 }  // namespace cantorivelle

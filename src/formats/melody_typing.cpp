@@ -20,15 +20,6 @@ std::string pitchName(int key) {
   return kNames[key % 12] + std::to_string(key / 12 - 1);
 }
 
-std::string quarters(std::uint64_t tick, int ticksPerQuarter) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%.3f", static_cast<double>(tick) / ticksPerQuarter);
-  std::string result = text;
-  result.erase(result.find_last_not_of('0') + 1);
-  if (result.back() == '.') result.pop_back();
-  return result;
-}
-
 const PitchEntry* tableEntryOf(int key) {
   for (const PitchEntry& entry : kPitchTable) {
     if (midiNoteOf(entry.referencePitch) == key) return &entry;
@@ -53,6 +44,26 @@ const NoteValue* valueOf(std::uint64_t lengthTicks, int ticksPerQuarter) {
 
 }  // namespace
 
+std::string quarterNotesText(std::uint64_t ticks, int ticksPerQuarterNote) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.3f", static_cast<double>(ticks) / ticksPerQuarterNote);
+  std::string result = text;
+  result.erase(result.find_last_not_of('0') + 1);
+  if (result.back() == '.') result.pop_back();
+  return result;
+}
+
+std::string droppedRestText(const TypedMelody& melody) {
+  // Compared doubled, as valueOf does, so that eighths of an odd number of ticks stay exact.
+  const std::uint64_t quarter = static_cast<std::uint64_t>(melody.ticksPerQuarterNote);
+  const std::uint64_t doubled = 2 * melody.droppedRestTicks;
+  const std::uint64_t eighths = (doubled + quarter / 2) / quarter;
+  const std::uint64_t nearest = eighths * quarter;
+  const std::uint64_t apart = doubled > nearest ? doubled - nearest : nearest - doubled;
+  if (apart > 2 * quarter / 20) return quarterNotesText(melody.droppedRestTicks, melody.ticksPerQuarterNote);
+  return std::to_string(eighths / 2) + (eighths % 2 ? ".5" : "");
+}
+
 std::variant<TypedMelody, MelodyRefusal> typeMelody(const MidiNotes& melody, std::optional<int> noteLimit) {
   const std::vector<MidiNote>& notes = melody.notes;
   if (notes.empty()) return MelodyRefusal{"it holds no note"};
@@ -63,10 +74,12 @@ std::variant<TypedMelody, MelodyRefusal> typeMelody(const MidiNotes& melody, std
 
   // "note 7 (at 4.5 quarter notes, C#5)"
   auto describe = [&](int number, const MidiNote& note) {
-    return "note " + std::to_string(number) + " (at " + quarters(note.startTick, ticksPerQuarter) +
+    return "note " + std::to_string(number) + " (at " + quarterNotesText(note.startTick, ticksPerQuarter) +
            " quarter notes, " + pitchName(note.key) + ")";
   };
   TypedMelody typed;
+  typed.ticksPerQuarterNote = ticksPerQuarter;
+  if (notes.front().startTick > tolerance) typed.droppedRestTicks = notes.front().startTick;
   int offset = kFirstOffset;
   NoteValue pending = kQuarterNote;  // the value the editor holds: it starts on a quarter
   for (std::size_t i = 0; i < count; ++i) {
@@ -91,7 +104,7 @@ std::variant<TypedMelody, MelodyRefusal> typeMelody(const MidiNotes& melody, std
     const std::uint64_t length = last ? note.endTick - note.startTick : notes[i + 1].startTick - note.startTick;
     const NoteValue* value = valueOf(length, ticksPerQuarter);
     if (!value) {
-      return refuse("it lasts " + quarters(length, ticksPerQuarter) + " quarter notes, which is no half, quarter or eighth");
+      return refuse("it lasts " + quarterNotesText(length, ticksPerQuarter) + " quarter notes, which is no half, quarter or eighth");
     }
     const bool startsSystem = i % kPositionsPerSystem == 0;
     // A new system starts an eighth as a quarter, as the editor does.

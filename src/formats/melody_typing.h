@@ -18,6 +18,11 @@ namespace cantorivelle {
 struct TypedMelody {
   std::vector<std::string> keys;
   int noteCount = 0;
+  // A rest before the first note, which the editor cannot write: the melody
+  // starts at its first note, and the rest is dropped. None within the
+  // tolerance of a twentieth of a quarter.
+  std::uint64_t droppedRestTicks = 0;
+  int ticksPerQuarterNote = 1;
 };
 
 // Why the file cannot be opened, in words that follow the file's name:
@@ -30,6 +35,13 @@ struct MelodyRefusal {
 // own length, each within a twentieth of a quarter; the file's tempo does not
 // matter. With `noteLimit`, only the first notes are read.
 std::variant<TypedMelody, MelodyRefusal> typeMelody(const MidiNotes& melody, std::optional<int> noteLimit);
+
+// A length in quarter notes as people write it: "4", "1.5", "0.333".
+std::string quarterNotesText(std::uint64_t ticks, int ticksPerQuarterNote);
+
+// The dropped rest in quarter notes, to the nearest eighth when it is that
+// within the tolerance (writers start notes a tick late): "8", "0.5".
+std::string droppedRestText(const TypedMelody& melody);
 
 // Both steps over the bytes of a file.
 std::variant<TypedMelody, MelodyRefusal> typeMelodyFile(std::span<const std::uint8_t> bytes,

@@ -61,7 +61,10 @@ class ByteReader {
 bool isChunk(std::span<const std::uint8_t> id, const char* name) { return std::equal(id.begin(), id.end(), name); }
 
 // One track's notes, each note-on paired with the next note-off of the same
-// channel and key (a note-on of velocity 0 is a note-off).
+// channel and key (a note-on of velocity 0 is a note-off). Meta and system
+// exclusive events leave the running status as it was: some writers go on
+// without a status byte after them, and the tolerant reading is the one
+// other readers share.
 void readTrack(std::span<const std::uint8_t> bytes, std::vector<MidiNote>& notes) {
   ByteReader track(bytes);
   std::uint64_t tick = 0;
@@ -80,13 +83,11 @@ void readTrack(std::span<const std::uint8_t> bytes, std::vector<MidiNote>& notes
     if (status == 0xFF) {
       const std::uint8_t type = track.byte();
       track.skip(track.variableLength());
-      runningStatus = 0;
       if (type == 0x2F) break;  // end of track
       continue;
     }
     if (status == 0xF0 || status == 0xF7) {
       track.skip(track.variableLength());
-      runningStatus = 0;
       continue;
     }
     if (status >= 0xF1) throw Refused{"it is not a Standard MIDI File (a system message inside a track)"};

@@ -184,6 +184,7 @@ void typeMelodyChecked(const std::uint8_t* data, std::size_t size) {
   const auto again = typeMelodyFile(*file, std::nullopt);
   const auto* reread = std::get_if<TypedMelody>(&again);
   if (reread == nullptr || reread->keys != melody.keys) violated("the typed score's own file types the same keys");
+  if (reread->droppedRestTicks != 0) violated("the typed score's own file starts at its first note");
 }
 
 }  // namespace cantorivelle
