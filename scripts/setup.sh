@@ -37,7 +37,8 @@ test_packages=(
   python3 python3-mido timidity fluid-soundfont-gm                                   # the MIDI file read back
   clang libclang-rt-dev valgrind                                                     # sanitizers, fuzzing
   libbenchmark-dev time sox                                                          # bench/run.sh
-  musescore3 lilypond                                                                # the MusicXML score opened
+  musescore3 lilypond poppler-utils                                                  # the MusicXML score opened, its pages counted
+  abcmidi                                                                            # a melody opened from abc2midi
   chromium chromium-driver python3-selenium                                          # the page in a browser
   sox e2fsprogs                                                                      # output cases: a WAV read from a pipe, chattr
   strace                                                                             # no font file read

@@ -99,10 +99,10 @@ TEST(MusicXmlExport, ValuesBeamsAndTiesAcrossBarLines) {
   }
 }
 
-// Every measure of both staves' voices fills its meter exactly, a tie joins
-// two pieces of the same pitch, the systems start where the screen's do and
-// each closes on a measure of what is left of it, with a meter change that
-// is not printed.
+// Both staves' voices fill each measure alike: 4/4, or what is left of a
+// system in the measure that closes it. The only meter the score holds is
+// the printed 4/4 at its start. A tie joins two pieces of the same pitch and
+// the systems start where the screen's do.
 TEST(MusicXmlExport, MeasuresFillTheirMeterAndSystemsBreakAsOnTheScreen) {
   std::mt19937 random(7);
   for (int trial = 0; trial < 40; ++trial) {
@@ -116,16 +116,15 @@ TEST(MusicXmlExport, MeasuresFillTheirMeterAndSystemsBreakAsOnTheScreen) {
       eighthsInSystem[i / kPositionsPerSystem] += noteValueOfLength(length).eighths;
     }
     const auto document = parsed(tableOf(melody));
-    int beats = 4, beatType = 4, measureIndex = 0, system = 0, eighthsSoFar = 0;
+    const auto times = document.select_nodes("//time");
+    ASSERT_EQ(times.size(), 1u) << "trial " << trial;
+    EXPECT_STREQ(times.first().node().child_value("beats"), "4");
+    EXPECT_STREQ(times.first().node().child_value("beat-type"), "4");
+    EXPECT_FALSE(times.first().node().attribute("print-object"));
+    int measureIndex = 0, system = 0, eighthsSoFar = 0;
     std::string tiedPitch[3];  // by staff: the pitch a tie leads on to
     for (const pugi::xpath_node& measureNode : document.select_nodes("//measure")) {
       const pugi::xml_node measure = measureNode.node();
-      if (const pugi::xml_node time = measure.child("attributes").child("time")) {
-        beats = std::stoi(time.child_value("beats"));
-        beatType = std::stoi(time.child_value("beat-type"));
-        EXPECT_EQ(time.attribute("print-object").value() == std::string("no"), measureIndex > 0);
-      }
-      const int meterEighths = beats * 8 / beatType;
       if (measure.child("print").attribute("new-system")) {
         EXPECT_EQ(eighthsSoFar, eighthsInSystem[system]) << "trial " << trial;
         ++system;
@@ -144,11 +143,12 @@ TEST(MusicXmlExport, MeasuresFillTheirMeterAndSystemsBreakAsOnTheScreen) {
         }
         tied = note.find_child_by_attribute("tie", "type", "start") ? pitch : "";
       }
-      EXPECT_EQ(voiceEighths[1], meterEighths) << "trial " << trial << " measure " << measureIndex + 1;
-      EXPECT_EQ(voiceEighths[2], meterEighths) << "trial " << trial << " measure " << measureIndex + 1;
-      EXPECT_EQ(std::stoi(measure.child("backup").child_value("duration")), meterEighths);
-      eighthsSoFar += meterEighths;
-      if (meterEighths != 8) {
+      const int measureEighths = voiceEighths[1];
+      EXPECT_EQ(voiceEighths[2], measureEighths) << "trial " << trial << " measure " << measureIndex + 1;
+      EXPECT_EQ(std::stoi(measure.child("backup").child_value("duration")), measureEighths);
+      eighthsSoFar += measureEighths;
+      if (measureEighths != 8) {
+        EXPECT_LT(measureEighths, 8);
         EXPECT_EQ(eighthsSoFar, eighthsInSystem[system]) << "a short measure closes its system";
       }
       ++measureIndex;
@@ -157,6 +157,36 @@ TEST(MusicXmlExport, MeasuresFillTheirMeterAndSystemsBreakAsOnTheScreen) {
     EXPECT_EQ(eighthsSoFar, eighthsInSystem[system]);
     EXPECT_TRUE(tiedPitch[1].empty() && tiedPitch[2].empty());
   }
+}
+
+// Where a staff has no note in a measure it shows a whole-measure rest;
+// where it has some, the other staff's notes stand against rests that are
+// not printed.
+TEST(MusicXmlExport, AStaffWithoutNotesInAMeasureShowsItsRest) {
+  // Bar 1 on the upper staff only, bar 2 on both, bar 3 (a half, the end) on the lower only.
+  const auto document = parsed(tableOf({{"C5", kH}, {"D5", kH}, {"E5", kH}, {"A3", kH}, {"B3", kH}}));
+  const char* expected[][2] = {{"pitches", "rest of 8"}, {"pitches and hidden rests", "pitches and hidden rests"},
+                               {"rest of 4", "pitches"}};
+  int index = 0;
+  for (const pugi::xpath_node& measureNode : document.select_nodes("//measure")) {
+    ASSERT_LT(index, 3);
+    for (int staff = 1; staff <= 2; ++staff) {
+      bool pitches = false, hiddenRests = false;
+      std::string measureRest;
+      for (const pugi::xml_node note : measureNode.node().children("note")) {
+        if (std::stoi(note.child_value("staff")) != staff) continue;
+        pitches |= bool(note.child("pitch"));
+        hiddenRests |= note.attribute("print-object").value() == std::string("no");
+        if (note.child("rest").attribute("measure")) measureRest = std::string("rest of ") + note.child_value("duration");
+      }
+      const std::string seen = !measureRest.empty() ? measureRest
+                               : hiddenRests        ? "pitches and hidden rests"
+                                                    : "pitches";
+      EXPECT_EQ(seen, expected[index][staff - 1]) << "measure " << index + 1 << ", staff " << staff;
+    }
+    ++index;
+  }
+  EXPECT_EQ(index, 3);
 }
 
 TEST(MusicXmlExport, AnEmptyScoreGivesNoFile) {

@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <sstream>
 #include <vector>
 
@@ -59,22 +60,17 @@ void addText(pugi::xml_node parent, const char* name, const std::string& text) {
   parent.append_child(name).text().set(text.c_str());
 }
 
-void addTime(pugi::xml_node attributes, int beats, int beatType, bool printed) {
+void addTime(pugi::xml_node attributes, int beats, int beatType) {
   pugi::xml_node time = attributes.append_child("time");
-  if (!printed) time.append_attribute("print-object") = "no";
   addText(time, "beats", std::to_string(beats));
   addText(time, "beat-type", std::to_string(beatType));
 }
 
-void addFirstAttributes(pugi::xml_node measure, const Measure& first) {
+void addFirstAttributes(pugi::xml_node measure) {
   pugi::xml_node attributes = measure.append_child("attributes");
   addText(attributes, "divisions", std::to_string(kDivisionsPerQuarter));
   addText(attributes.append_child("key"), "fifths", "0");
-  if (first.eighths == kMeasureEighths) {
-    addTime(attributes, 4, 4, true);
-  } else {
-    addTime(attributes, first.eighths, 8, true);  // a melody shorter than a measure shows its own meter
-  }
+  addTime(attributes, 4, 4);
   addText(attributes, "staves", "2");
   const char* signs[] = {"G", "F"};
   const char* lines[] = {"2", "4"};
@@ -135,10 +131,25 @@ void addPiece(pugi::xml_node measure, const Piece& piece, int staff, const char*
   }
 }
 
+// A staff without a note in the measure shows a whole-measure rest, as piano
+// scores do; notation programs also take a staff of nothing but hidden rests
+// for no staff at all.
+void addMeasureRest(pugi::xml_node measure, const Measure& content, int staff) {
+  pugi::xml_node note = measure.append_child("note");
+  note.append_child("rest").append_attribute("measure") = "yes";
+  addText(note, "duration", std::to_string(content.eighths));
+  addText(note, "voice", std::to_string(staff));
+  addText(note, "staff", std::to_string(staff));
+}
+
 // One staff's voice through a measure. Eighths that follow one another on the
 // staff are beamed; a lone one keeps its flag.
 void addVoice(pugi::xml_node measure, const Measure& content, int staff) {
   const std::vector<Piece>& pieces = content.pieces;
+  if (std::none_of(pieces.begin(), pieces.end(), [&](const Piece& piece) { return piece.staff() == staff; })) {
+    addMeasureRest(measure, content, staff);
+    return;
+  }
   auto isEighthHere = [&](std::size_t i) {
     return i < pieces.size() && pieces[i].staff() == staff && pieces[i].eighths == kEighthNote.eighths;
   };
@@ -174,10 +185,13 @@ std::optional<std::string> encodeMusicXml(const ScoreTable& table) {
   score.append_attribute("version") = "3.1";
   addText(score.append_child("work"), "work-title", "Cantorivelle");
   addText(score.append_child("identification").append_child("encoding"), "software", "Cantorivelle");
-  // A staff a little smaller than usual, so that a screen's system of about
-  // ten bars fits on one line of the page.
+  // A small staff (4.4 mm high), so that a screen's system fits on one line
+  // of an A4 or Letter page even at its widest: 39 halves after a quarter,
+  // every other one tied over a bar line, 20 bars. Notation programs do not
+  // take a page size or measure widths from the file alike, but they all
+  // scale by this.
   pugi::xml_node scaling = score.append_child("defaults").append_child("scaling");
-  addText(scaling, "millimeters", "5.6");
+  addText(scaling, "millimeters", "4.4");
   addText(scaling, "tenths", "40");
   pugi::xml_node scorePart = score.append_child("part-list").append_child("score-part");
   scorePart.append_attribute("id") = "P1";
@@ -198,16 +212,8 @@ std::optional<std::string> encodeMusicXml(const ScoreTable& table) {
     measure.append_attribute("number") = static_cast<unsigned>(index + 1);
     if (content.startsSystem && index > 0) measure.append_child("print").append_attribute("new-system") = "yes";
     if (index == 0) {
-      addFirstAttributes(measure, content);
+      addFirstAttributes(measure);
       addMetronome(measure);
-    } else if (content.eighths != measures[index - 1].eighths) {
-      // A shorter measure closing a system, or 4/4 again after one: a meter
-      // change the score does not print.
-      if (content.eighths == kMeasureEighths) {
-        addTime(measure.append_child("attributes"), 4, 4, false);
-      } else {
-        addTime(measure.append_child("attributes"), content.eighths, 8, false);
-      }
     }
     addVoice(measure, content, 1);
     addText(measure.append_child("backup"), "duration", std::to_string(content.eighths));

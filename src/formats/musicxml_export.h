@@ -3,7 +3,8 @@
 // staff), for a notation editor. Each note stands on the staff it is drawn
 // nearest on the screen, the screen's systems are the score's, and the
 // measures are 4/4 with ties across bar lines; a system may end on a shorter
-// measure, whose meter change is not printed.
+// measure, which holds only what is left of it, with no other meter. A staff
+// without a note in a measure shows a whole-measure rest.
 #include <optional>
 #include <string>
 
