@@ -189,10 +189,9 @@ with tempfile.TemporaryDirectory() as work:
     else:
         check = {"musescore": musescore, "musescore-layout": musescore_layout, "musescore-midi": musescore_midi,
                  "lilypond": lilypond}[case]
-        scores = MELODIES if case == "musescore-midi" else SCORES
-        for name, keys in scores.items():
+        for name, keys in SCORES.items():
             check(work, name, keys, failures)
-        checked = len(scores)
+        checked = len(SCORES)
 if failures:
     sys.exit("FAIL:\n" + "\n".join(failures))
 print(f"PASS: {case}: all {checked} as they should be")

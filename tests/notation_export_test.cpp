@@ -180,6 +180,7 @@ TEST(MusicXmlExport, AStaffWithoutNotesInAMeasureShowsItsRest) {
         if (note.child("rest").attribute("measure")) measureRest = std::string("rest of ") + note.child_value("duration");
       }
       const std::string seen = !measureRest.empty() ? measureRest
+                               : !pitches           ? "nothing"
                                : hiddenRests        ? "pitches and hidden rests"
                                                     : "pitches";
       EXPECT_EQ(seen, expected[index][staff - 1]) << "measure " << index + 1 << ", staff " << staff;
