@@ -28,6 +28,7 @@ program_packages=(
   libpng-dev libsndfile1-dev libcli11-dev zlib1g-dev
   libsdl2-dev
   libpugixml-dev               # the MusicXML score
+  libacl1-dev libattr1-dev     # a replaced file keeps its ACL and extended attributes
   console-setup-linux          # the VGA font, built into the program
 )
 suite_packages=(libgtest-dev)
@@ -42,6 +43,7 @@ test_packages=(
   chromium chromium-driver python3-selenium                                          # the page in a browser
   sox e2fsprogs                                                                      # output cases: a WAV read from a pipe, chattr
   strace                                                                             # no font file read
+  acl attr                                                                           # output cases: getfacl, getfattr
   lintian desktop-file-utils appstream man-db bash-completion librsvg2-bin          # the package's files
 )
 package_packages=(dpkg-dev)  # scripts/package.sh

@@ -14,8 +14,7 @@ namespace {
 
 bool writeWav(const std::string& path, std::uint64_t lostSamples) {
   const std::vector<OutputRequest> requests{{OutputKind::wav, "--wav", path}};
-  std::vector<std::unique_ptr<OutputFile>> files;
-  EXPECT_FALSE(RunOutputs::conflicts(requests, files));
+  std::vector<std::unique_ptr<OutputFile>> files = RunOutputs::findFiles(requests);
   RunOutputs outputs(requests, std::move(files));
   outputs.open();
   outputs.startSound();

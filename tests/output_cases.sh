@@ -283,9 +283,11 @@ case "$case_name" in
     expect_status 0
     is_wav a.wav
     [[ ! -e a.mid ]] || fail "a MIDI file without a note"
-    melody | "$program" --headless --midi - --wav b.wav >&- 2>&-
+    # A closed standard output takes no output: an error, the others written.
+    melody | "$program" --headless --midi - --wav b.wav >&- 2>err
     status=$?
-    expect_status 0
+    expect_status 1
+    expect_err "cannot write -: standard output is closed"
     is_wav b.wav
     only a.wav b.wav
     ;;
@@ -350,6 +352,120 @@ case "$case_name" in
     is_png a.png
     [[ $(head -c 4 a.wav) == RIFF ]] || fail "a.wav was not replaced by a WAV file"
     only a.wav a.png status
+    ;;
+  stream-names-are-the-stream)
+    # The names of the program's own descriptors are the stream itself, as
+    # "-" is: what the shell already wrote there stays.
+    for name in /dev/stdout /dev/fd/1 /proc/self/fd/1; do
+      echo line >log
+      melody | "$program" --headless --midi "$name" >>log 2>err
+      status=${PIPESTATUS[1]}
+      expect_status 0
+      [[ $(head -n 1 log) == line ]] || fail "--midi $name lost the line already in the log"
+      [[ $(tail -c +6 log | head -c 4) == MThd ]] || fail "--midi $name did not append the MIDI file to the log"
+    done
+    echo line >log
+    melody | "$program" --headless --screenshot /dev/stderr 2>>log
+    [[ $(head -n 1 log) == line ]] || fail "--screenshot /dev/stderr lost the line already in the log"
+    [[ $(tail -c +6 log | head -c 4 | tail -c 3) == PNG ]] || fail "--screenshot /dev/stderr did not append the PNG"
+    rm -f log
+    only
+    ;;
+  option-is-no-file-name)
+    # A forgotten file name would take the next option as the name.
+    for option in --headless --notes=3 --wav; do
+      "$program" --midi "$option" </dev/null 2>err
+      status=$?
+      expect_status 2
+      expect_err "--midi needs a file name, not the option $option"
+    done
+    only
+    run "$(melody)" --midi ./--headless
+    expect_status 0
+    is_midi ./--headless
+    ;;
+  acl-and-attributes-are-kept)
+    command -v setfacl >/dev/null && command -v setfattr >/dev/null || skip "setfacl or setfattr is missing (packages acl, attr)"
+    echo old >a.wav
+    chmod 640 a.wav
+    setfacl -m u:65534:rw a.wav 2>/dev/null || skip "this file system has no ACLs"
+    setfattr -n user.origin -v "kept here" a.wav 2>/dev/null || skip "this file system has no user attributes"
+    getfacl a.wav >acl.before 2>/dev/null
+    run "$(melody)" --wav a.wav
+    expect_status 0
+    is_wav a.wav
+    # The group keeps r--: the mask (rw-) never becomes its access.
+    getfacl a.wav 2>/dev/null | diff acl.before - >acl.diff || fail "the ACL changed: $(cat acl.diff)"
+    [[ $(getfattr --only-values -n user.origin a.wav 2>/dev/null) == "kept here" ]] || fail "user.origin was lost"
+    rm -f acl.before acl.diff
+    only a.wav
+    ;;
+  read-only-file)
+    # Refused at start as shell redirection refuses it; root may replace it.
+    mkdir -m 777 shared
+    echo old >shared/prot.mid
+    chmod 444 shared/prot.mid
+    as_user=()
+    if (( EUID == 0 )); then
+      chown 65534:65534 shared/prot.mid
+      as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    fi
+    melody | "${as_user[@]}" "$program" --headless --midi shared/prot.mid --wav shared/a.wav 2>err
+    status=$?
+    expect_status 1
+    expect_err "cannot write shared/prot.mid: it is read-only"
+    [[ $(cat shared/prot.mid) == old ]] || fail "the read-only file changed"
+    [[ $(ls -A shared) == prot.mid ]] || fail "shared/ holds $(ls -A shared)"
+    if (( EUID == 0 )); then
+      run "$(melody)" --midi shared/prot.mid
+      expect_status 0
+      is_midi shared/prot.mid
+      [[ $(stat -c %a:%u shared/prot.mid) == 444:65534 ]] || fail "root's replacement is $(stat -c %a:%u shared/prot.mid)"
+    fi
+    ;;
+  fifo-without-reader-at-sigterm)
+    # SIGTERM while a FIFO waits for its reader ends the run as it does
+    # elsewhere: status 0, the FIFO named, the other outputs made.
+    mkfifo out.wav
+    "$program" --headless --wav out.wav --screenshot a.png < <(melody) 2>err &
+    pid=$!
+    deadline=$((SECONDS + 10))
+    until [[ $(cat /proc/$pid/wchan 2>/dev/null) == *fifo* || $(cat /proc/$pid/wchan 2>/dev/null) == wait_for_partner ]]; do
+      (( SECONDS < deadline )) || { kill -KILL "$pid"; fail "the run never waited for the FIFO's reader"; }
+      [[ -d /proc/$pid ]] || fail "the run ended before the FIFO had a reader"
+      sleep 0.02
+    done
+    kill -TERM "$pid"
+    wait "$pid"
+    status=$?
+    expect_status 0
+    expect_err "out.wav: the program was ended while this FIFO waited for its reader"
+    is_png a.png
+    [[ -p out.wav ]] || fail "the FIFO is gone"
+    only out.wav a.png
+    ;;
+  keys-end-before-s)
+    # The end of standard input quits as q does, and says so; q and s do not.
+    run '22b n88 ' --wav a.wav
+    expect_status 0
+    expect_err "the keys ended before s: nothing was played"
+    is_wav a.wav
+    for keys in '22b n88 q' '22b n88 s'; do
+      run "$keys" --wav b.wav
+      expect_status 0
+      [[ ! -s err ]] || fail "'$keys' ended with a notice: $(cat err)"
+    done
+    ;;
+  control-characters-in-paths)
+    # One message stays one line, and shows the name as the shell takes it.
+    run "$(melody)" --midi "$(printf 'no\nsuch')/a.mid"
+    expect_status 1
+    expect_err "cannot write \$'no\\nsuch/a.mid': No such file or directory"
+    [[ $(wc -l <err) == 1 ]] || fail "the message takes $(wc -l <err) lines"
+    "$program" --headless --open a.mid --notes 99999999999 </dev/null 2>err
+    status=$?
+    expect_status 2
+    expect_err "N is too large"
     ;;
   *)
     fail "no such case"

@@ -9,4 +9,11 @@ class OutputError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// An output given up, not failed: the program was ended while it waited for
+// the output's reader. The message names it; the run still ends well.
+class OutputAbandoned : public OutputError {
+ public:
+  using OutputError::OutputError;
+};
+
 }  // namespace cantorivelle

@@ -9,7 +9,12 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
+#include "files/kept_attributes.h"
+#include "files/quoted_path.h"
+#include "files/signal_handlers.h"
+#include "files/standard_descriptors.h"
 #include "files/temporary_names.h"
 
 namespace cantorivelle {
@@ -92,8 +97,7 @@ std::string visibleNameFor(const std::string& name, int attempt) {
   return cutName(stem, room) + tag + cutName(extension, 32);
 }
 
-}  // namespace
-
+// Writes all of `bytes` to `fd`; returns 0 or the errno of the failure.
 int writeAll(int fd, const std::uint8_t* bytes, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
@@ -106,13 +110,35 @@ int writeAll(int fd, const std::uint8_t* bytes, std::size_t size) {
   return 0;
 }
 
+// The descriptor N that a name of the program's own descriptors stands for:
+// /dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N (also
+// thread-self and the program's own number). Opening such a name would
+// replace the file behind the stream; every tool writes into the stream.
+std::optional<int> ownDescriptorNamed(const std::string& path) {
+  if (path == "/dev/stdin") return STDIN_FILENO;
+  if (path == "/dev/stdout") return STDOUT_FILENO;
+  if (path == "/dev/stderr") return STDERR_FILENO;
+  std::string number;
+  for (const std::string& prefix : {std::string("/dev/fd/"), std::string("/proc/self/fd/"),
+                                    std::string("/proc/thread-self/fd/"), "/proc/" + std::to_string(getpid()) + "/fd/"}) {
+    if (path.compare(0, prefix.size(), prefix) == 0) number = path.substr(prefix.size());
+  }
+  if (number.empty() || number.size() > 9 || number.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  return std::stoi(number);
+}
+
+}  // namespace
+
 OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
   if (path_.empty()) fail("the path is empty");
-  if (path_ == kStandardOutputPath) {
+  const std::optional<int> descriptor = path_ == kStandardOutputPath ? STDOUT_FILENO : ownDescriptorNamed(path_);
+  if (descriptor) {
     kind_ = Kind::stream;
-    streamFd_ = STDOUT_FILENO;
+    streamFd_ = *descriptor;
     struct stat status {};
-    if (fstat(STDOUT_FILENO, &status) == 0 && !S_ISCHR(status.st_mode) && !S_ISBLK(status.st_mode)) {
+    if (fstat(streamFd_, &status) == 0 && !S_ISCHR(status.st_mode) && !S_ISBLK(status.st_mode)) {
       identity_ = FileIdentity{status.st_dev, status.st_ino, {}};
     }
     return;
@@ -156,47 +182,72 @@ OutputFile::~OutputFile() {
   if (ownsStream_ && streamFd_ >= 0) close(streamFd_);
 }
 
-void OutputFile::fail(const std::string& reason) const { throw OutputError("cannot write " + path_ + ": " + reason); }
+void OutputFile::fail(const std::string& reason) const {
+  throw OutputError("cannot write " + quotedPath(path_) + ": " + reason);
+}
 
 void OutputFile::failWithErrno(int error) const { fail(std::strerror(error)); }
 
 void OutputFile::open() {
   if (kind_ == Kind::stream) {
-    if (streamFd_ >= 0) return;
-    streamFd_ = ::open(path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (streamFd_ < 0) failWithErrno(errno);
-    ownsStream_ = true;
-    struct stat status {};
-    if (fstat(streamFd_, &status) != 0) failWithErrno(errno);
-    if (S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)) fail("it was replaced while being opened");
+    openStream();
     return;
   }
   if (faccessat(folderFd_, ".", W_OK | X_OK, AT_EACCESS) != 0) {
-    fail("its folder " + folderPath_ + " cannot be written (" + std::strerror(errno) + ")");
+    fail("its folder " + quotedPath(folderPath_) + " cannot be written (" + std::strerror(errno) + ")");
   }
   struct stat folder {};
   if (fstat(folderFd_, &folder) != 0) failWithErrno(errno);
-  if (hadOldFile_) {
-    struct stat old {};
-    if (fstatat(folderFd_, name_.c_str(), &old, 0) != 0) failWithErrno(errno);
-    oldMode_ = old.st_mode & 07777;
-    oldOwner_ = old.st_uid;
-    oldGroup_ = old.st_gid;
-    // In a sticky folder such as /tmp only a file's owner may replace it.
-    const uid_t user = geteuid();
-    if ((folder.st_mode & S_ISVTX) && user != 0 && old.st_uid != user && folder.st_uid != user) {
-      fail("it belongs to another user, and in the sticky folder " + folderPath_ + " only its owner may replace it");
-    }
-    // Nobody, root included, may replace an immutable or append-only file.
-    struct statx attributes {};
-    if (statx(folderFd_, name_.c_str(), 0, STATX_BASIC_STATS, &attributes) == 0 &&
-        (attributes.stx_attributes & attributes.stx_attributes_mask & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND))) {
-      fail("it is immutable or append-only (chattr), so it cannot be replaced");
-    }
-  }
+  if (hadOldFile_) checkOldFile((folder.st_mode & S_ISVTX) != 0, folder.st_uid);
   // An unnamed file now, which even kill -9 cannot leave behind; a named
   // one only when it is written, so that it exists for as short a time as can be.
   openTemporary(false);
+}
+
+void OutputFile::openStream() {
+  if (streamFd_ >= 0) {
+    if (fcntl(streamFd_, F_GETFD) == -1) failWithErrno(errno);
+    return;
+  }
+  // Once the program is ending, a FIFO without a reader is given up at once.
+  const int waiting = endingSignalCame() ? O_NONBLOCK : 0;
+  streamFd_ = ::open(path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | waiting);
+  if (streamFd_ < 0 && (errno == EINTR || (errno == ENXIO && waiting != 0))) {
+    throw OutputAbandoned(quotedPath(path_) + ": the program was ended while this FIFO waited for its reader; "
+                          "nothing was written to it");
+  }
+  if (streamFd_ < 0) failWithErrno(errno);
+  ownsStream_ = true;
+  if (waiting != 0) fcntl(streamFd_, F_SETFL, fcntl(streamFd_, F_GETFL) & ~O_NONBLOCK);
+  struct stat status {};
+  if (fstat(streamFd_, &status) != 0) failWithErrno(errno);
+  if (S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)) fail("it was replaced while being opened");
+}
+
+void OutputFile::checkOldFile(bool stickyFolder, uid_t folderOwner) {
+  struct stat old {};
+  if (fstatat(folderFd_, name_.c_str(), &old, 0) != 0) failWithErrno(errno);
+  oldMode_ = old.st_mode & 07777;
+  oldOwner_ = old.st_uid;
+  oldGroup_ = old.st_gid;
+  // In a sticky folder such as /tmp only a file's owner may replace it.
+  const uid_t user = geteuid();
+  if (stickyFolder && user != 0 && old.st_uid != user && folderOwner != user) {
+    fail("it belongs to another user, and in the sticky folder " + quotedPath(folderPath_) +
+         " only its owner may replace it");
+  }
+  // Nobody, root included, may replace an immutable or append-only file.
+  struct statx attributes {};
+  if (statx(folderFd_, name_.c_str(), 0, STATX_BASIC_STATS, &attributes) == 0 &&
+      (attributes.stx_attributes & attributes.stx_attributes_mask & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND))) {
+    fail("it is immutable or append-only (chattr), so it cannot be replaced");
+  }
+  // The rename needs only the folder, but a file the user may not write is
+  // refused as shell redirection refuses it (root may, as there).
+  if (faccessat(folderFd_, name_.c_str(), W_OK, AT_EACCESS) != 0) {
+    if (errno == EACCES) fail("it is read-only");
+    failWithErrno(errno);
+  }
 }
 
 void OutputFile::openTemporary(bool namedIfNeeded) {
@@ -228,7 +279,24 @@ void OutputFile::openTemporary(bool namedIfNeeded) {
     // root, who alone may give it) and its mode.
     if (geteuid() == 0 && fchown(temporaryFd_, oldOwner_, oldGroup_) != 0) failWithErrno(errno);
     if (fchmod(temporaryFd_, oldMode_) != 0) failWithErrno(errno);
+    keepOldFileAttributes();
   }
+}
+
+// The mode alone would turn an ACL's mask into the group's access, and lose
+// the rest of the ACL and every extended attribute.
+void OutputFile::keepOldFileAttributes() {
+  int old = openat(folderFd_, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (old < 0 && errno == EACCES) old = openat(folderFd_, name_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (old < 0 && errno == ENOENT) return;  // gone meanwhile: nothing to keep
+  if (old < 0) failWithErrno(errno);
+  try {
+    copyAclAndAttributes(old, temporaryFd_);
+  } catch (const std::runtime_error& error) {
+    close(old);
+    fail(error.what());
+  }
+  close(old);
 }
 
 int OutputFile::temporaryDescriptor() {
@@ -239,6 +307,10 @@ int OutputFile::temporaryDescriptor() {
 
 void OutputFile::stage(std::vector<std::uint8_t> bytes) {
   if (kind_ == Kind::stream) {
+    // A closed standard descriptor was reopened on /dev/null only to keep its number.
+    if (!ownsStream_ && standardDescriptorWasClosed(streamFd_)) {
+      fail(std::string(standardDescriptorName(streamFd_)) + " is closed");
+    }
     kept_ = std::move(bytes);
     return;
   }
@@ -316,7 +388,7 @@ void OutputFile::keepBeside(const std::string& currentName, int renameError) {
     const std::string visible = visibleNameFor(name_, attempt);
     if (linkat(folderFd_, currentName.c_str(), folderFd_, visible.c_str(), 0) == 0) {
       fail(std::string(std::strerror(renameError)) + "; the new file is kept as " +
-           (folderPath_ == "." ? visible : folderPath_ + "/" + visible));
+           quotedPath(folderPath_ == "." ? visible : folderPath_ + "/" + visible));
     }
     if (errno != EEXIST) break;
   }

@@ -6,8 +6,10 @@
 // so that nothing is left even after kill -9), flushed to disk, and only
 // then put in place, replacing the old file in one step. A symlink at the
 // path is followed and stays; its target is replaced. A replaced file keeps
-// its mode (and, for root, its owner). A path that names a device or a FIFO,
-// or "-" for standard output, is written into as it is, once complete.
+// its mode, ACL and extended attributes (and, for root, its owner). A path
+// that names a device or a FIFO, "-" for standard output, or a name of one
+// of the program's own descriptors (/dev/stdout, /dev/fd/N, /proc/self/fd/N)
+// is written into as it is, once complete: a stream is never replaced.
 #include <sys/types.h>
 
 #include <cstdint>
@@ -46,7 +48,8 @@ class OutputFile {
 
   // Checks that the output can be written, and that an old file can be
   // replaced; opens a device or FIFO (a FIFO waits for its reader, as shell
-  // redirection does). Throws OutputError.
+  // redirection does). Throws OutputError, or OutputAbandoned when an ending
+  // signal came while a FIFO waited for its reader.
   void open();
 
   // A regular file's temporary file, to write into as the data is made.
@@ -70,6 +73,9 @@ class OutputFile {
  private:
   enum class Kind { regularFile, stream };
 
+  void openStream();
+  void checkOldFile(bool stickyFolder, uid_t folderOwner);
+  void keepOldFileAttributes();
   void openTemporary(bool namedIfNeeded);
   void linkIntoPlace();
   void replaceOldFile(const std::string& linkedName);
@@ -99,9 +105,6 @@ class OutputFile {
   std::string temporaryName_;  // the named temporary, when there is one
   int temporarySlot_ = -1;
 };
-
-// Writes all of `bytes` to `fd`; returns 0 or the errno of the failure.
-int writeAll(int fd, const std::uint8_t* bytes, std::size_t size);
 
 }  // namespace cantorivelle
 

@@ -3,11 +3,31 @@
 #include <CLI/CLI.hpp>
 #include <array>
 #include <charconv>
+#include <climits>
 #include <iostream>
 
 #include "machine/console_font.h"
 
 namespace cantorivelle {
+namespace {
+
+// Whether `text` is one of the program's own options ("--headless",
+// "--notes=3"): a file name forgotten before it would take it as the name.
+bool isOwnOption(const CLI::App& app, const std::string& text) {
+  if (text.size() < 2 || text[0] != '-') return false;
+  const std::string name = text.substr(0, text.find('='));
+  for (const CLI::Option* option : app.get_options()) {
+    for (const std::string& longName : option->get_lnames()) {
+      if (name == "--" + longName) return true;
+    }
+    for (const std::string& shortName : option->get_snames()) {
+      if (name == "-" + shortName) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
 
 ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
   RunOptions options;
@@ -41,6 +61,9 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
           [](const std::string& text) {
             int value = 0;
             const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (error == std::errc::result_out_of_range && end == text.data() + text.size()) {
+              return std::string("N is too large (at most ") + std::to_string(INT_MAX) + ")";
+            }
             if (error != std::errc() || end != text.data() + text.size()) return std::string("N must be a whole number");
             return value >= 1 ? std::string() : std::string("N must be 1 or more");
           },
@@ -75,6 +98,14 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
   } catch (const CLI::ParseError& error) {
     std::cerr << "cantorivelle: " << error.what() << "\n\n" << app.help();
     return {std::nullopt, kUsageStatus};
+  }
+  for (std::size_t i = 0; i < std::size(kOutputOptions); ++i) {
+    if (given[i]->count() > 0 && isOwnOption(app, paths[i])) {
+      std::cerr << "cantorivelle: " << kOutputOptions[i].name << " needs a file name, not the option " << paths[i]
+                << " (./" << paths[i] << " names a file of that name)\n\n"
+                << app.help();
+      return {std::nullopt, kUsageStatus};
+    }
   }
   for (std::size_t i = 0; i < std::size(kOutputOptions); ++i) {
     if (given[i]->count() > 0) options.outputs.push_back({kOutputOptions[i].kind, kOutputOptions[i].name, paths[i]});

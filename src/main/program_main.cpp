@@ -14,6 +14,7 @@
 #include "files/kept_melodies.h"
 #include "files/melody_file.h"
 #include "files/signal_handlers.h"
+#include "files/standard_descriptors.h"
 #include "files/temporary_names.h"
 #include "hosts/sim/sim_host.h"
 #include "main/command_line.h"
@@ -31,24 +32,11 @@ constexpr int kFailureStatus = 1;
 constexpr int kNoDisplayStatus = 5;
 constexpr const char* kNoDisplayLine = "cantorivelle: no display to open a window on; --headless runs without one\n";
 
-// A closed standard descriptor would be taken by the next file opened, and
-// notices or keys would then go into an output file.
-void keepStandardDescriptorsOpen() {
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
-      const int empty = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-      if (empty >= 0 && empty != fd) {
-        dup2(empty, fd);
-        close(empty);
-      }
-    }
-  }
-}
-
 // Ctrl+C, a kill or a hang-up ends the program as the end of its input
 // does, so that its outputs are completed: standard input becomes
 // /dev/null, and the read waiting on it (or the next one) finds its end.
 void endInput(int) {
+  noteEndingSignal();
   const int empty = open("/dev/null", O_RDONLY);  // all three are safe in a signal handler
   dup2(empty, STDIN_FILENO);
   close(empty);
@@ -110,6 +98,10 @@ int runHeadless(RunOutputs& outputs, const ConsoleFont* font, const std::vector<
   ProgramState state;
   const int status = runKeeping(state, io, keeper);
   host.flushSamples();
+  // The end of standard input quits as q does; said, since a WAV then holds no sound.
+  if (status == 0 && keys.ended() && !endingSignalCame()) {
+    std::cerr << "cantorivelle: the keys ended before s: nothing was played\n";
+  }
   return finalStatus(status, outputs.complete(io, state, font));
 }
 
@@ -179,8 +171,10 @@ int programMain(int argc, const char* const* argv) {
   try {
     // Outputs that cannot all be had make a wrong command line, found first.
     std::vector<std::unique_ptr<OutputFile>> files;
-    if (const auto conflict = RunOutputs::conflicts(options.outputs, files)) {
-      std::cerr << "cantorivelle: " << *conflict << '\n';
+    try {
+      files = RunOutputs::findFiles(options.outputs);
+    } catch (const OutputConflict& conflict) {
+      std::cerr << "cantorivelle: " << conflict.what() << '\n';
       return kUsageStatus;
     }
     const std::time_t startTime = std::time(nullptr);  // names the melody the run keeps

@@ -2,20 +2,21 @@
 
 #include <iostream>
 
+#include "files/quoted_path.h"
 #include "machine/band_limited_synth.h"
 #include "main/finished_run.h"
 
 namespace cantorivelle {
 
-std::optional<std::string> RunOutputs::conflicts(const std::vector<OutputRequest>& requests,
-                                                 std::vector<std::unique_ptr<OutputFile>>& files) {
-  files.clear();
+std::vector<std::unique_ptr<OutputFile>> RunOutputs::findFiles(const std::vector<OutputRequest>& requests) {
+  std::vector<std::unique_ptr<OutputFile>> files;
   const OutputRequest* standardOutput = nullptr;
   for (const OutputRequest& request : requests) {
-    if (request.path.empty()) return request.option + " has an empty path";
+    if (request.path.empty()) throw OutputConflict(request.option + " has an empty path");
     if (request.path == kStandardOutputPath) {
       if (standardOutput != nullptr) {
-        return standardOutput->option + " and " + request.option + " both ask for standard output (-); one may have it";
+        throw OutputConflict(standardOutput->option + " and " + request.option +
+                             " both ask for standard output (-); one may have it");
       }
       standardOutput = &request;
     }
@@ -31,12 +32,14 @@ std::optional<std::string> RunOutputs::conflicts(const std::vector<OutputRequest
     if (!identity) continue;
     for (std::size_t j = 0; j < i; ++j) {
       if (files[j] && files[j]->identity() == identity) {
-        return requests[j].option + " and " + requests[i].option + " name the same file (" + requests[j].path +
-               (requests[j].path == requests[i].path ? "" : ", " + requests[i].path) + "); each output needs its own";
+        throw OutputConflict(requests[j].option + " and " + requests[i].option + " name the same file (" +
+                             quotedPath(requests[j].path) +
+                             (requests[j].path == requests[i].path ? "" : ", " + quotedPath(requests[i].path)) +
+                             "); each output needs its own");
       }
     }
   }
-  return std::nullopt;
+  return files;
 }
 
 RunOutputs::RunOutputs(const std::vector<OutputRequest>& requests, std::vector<std::unique_ptr<OutputFile>> files) {
@@ -48,13 +51,20 @@ RunOutputs::RunOutputs(const std::vector<OutputRequest>& requests, std::vector<s
 
 RunOutputs::Output* RunOutputs::find(OutputKind kind) {
   for (Output& output : outputs_) {
-    if (output.kind == kind) return &output;
+    if (output.kind == kind && !output.givenUp) return &output;
   }
   return nullptr;
 }
 
 void RunOutputs::open() {
-  for (Output& output : outputs_) output.file->open();
+  for (Output& output : outputs_) {
+    try {
+      output.file->open();
+    } catch (const OutputAbandoned& error) {
+      std::cerr << "cantorivelle: " << error.what() << '\n';
+      output.givenUp = true;
+    }
+  }
 }
 
 void RunOutputs::startSound() {
@@ -81,7 +91,7 @@ SpeakerTimeline::SampleConsumer RunOutputs::sampleConsumer() {
 
 bool RunOutputs::keepsScreen() const {
   for (const Output& output : outputs_) {
-    if (output.kind == OutputKind::screenshot) return true;
+    if (output.kind == OutputKind::screenshot && !output.givenUp) return true;
   }
   return false;
 }
@@ -99,7 +109,7 @@ std::optional<std::vector<std::uint8_t>> RunOutputs::contentOf(const Output& out
   }
   if (!bytes && (output.kind == OutputKind::midi || output.kind == OutputKind::musicXml)) {
     std::cerr << "cantorivelle: no note was fixed, so no " << (output.kind == OutputKind::midi ? "MIDI" : "MusicXML")
-              << " file was written to " << output.file->path() << '\n';
+              << " file was written to " << quotedPath(output.file->path()) << '\n';
   }
   return bytes;
 }
@@ -114,6 +124,7 @@ bool RunOutputs::complete(const DisplayServices& io, const ProgramState& state, 
   // failed one costs none of the others.
   std::vector<Output*> ready;
   for (Output& output : outputs_) {
+    if (output.givenUp) continue;
     try {
       const auto content = contentOf(output, io, state, font);
       if (!content && output.kind != OutputKind::wav) continue;
@@ -124,7 +135,7 @@ bool RunOutputs::complete(const DisplayServices& io, const ProgramState& state, 
       report(error);
       output.file->abandon();  // on a full disk, its space goes to the others
     } catch (const std::exception& error) {
-      report(OutputError("cannot write " + output.file->path() + ": " + error.what()));
+      report(OutputError("cannot write " + quotedPath(output.file->path()) + ": " + error.what()));
       output.file->abandon();
     }
   }

@@ -2,6 +2,7 @@
 // The files a run keeps, from the command line to their place on disk.
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,18 +16,25 @@
 
 namespace cantorivelle {
 
+// Outputs that cannot all be had (an empty path, standard output or one file
+// taken twice): a usage error, found before anything runs. The message names the options.
+class OutputConflict : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 class RunOutputs {
  public:
-  // Finds what each path names. Returns a message naming the options when
-  // the outputs cannot all be had (an empty path, standard output or one
-  // file taken twice): a usage error, found before anything runs.
-  static std::optional<std::string> conflicts(const std::vector<OutputRequest>& requests,
-                                              std::vector<std::unique_ptr<OutputFile>>& files);
+  // Finds what each path names, in the order of `requests` (none where it
+  // cannot be an output: open() reports why). Throws OutputConflict.
+  static std::vector<std::unique_ptr<OutputFile>> findFiles(const std::vector<OutputRequest>& requests);
 
-  // Takes the files found by conflicts(), in the order of `requests`.
+  // Takes the files found by findFiles(), in the order of `requests`.
   RunOutputs(const std::vector<OutputRequest>& requests, std::vector<std::unique_ptr<OutputFile>> files);
 
-  // Checks and opens every output. Throws OutputError.
+  // Checks and opens every output. Throws OutputError. An output whose FIFO
+  // still waited for its reader when an ending signal came is given up, said
+  // on standard error, and the others are still made.
   void open();
   // Starts the WAV file, when one was asked for. Throws OutputError.
   void startSound();
@@ -46,6 +54,7 @@ class RunOutputs {
     OutputKind kind;
     std::string option;
     std::unique_ptr<OutputFile> file;
+    bool givenUp = false;
   };
   Output* find(OutputKind kind);
   // The output's whole content; none when there is nothing to keep.
