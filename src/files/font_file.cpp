@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "files/bounded_file.h"
+#include "files/quoted_path.h"
 
 namespace cantorivelle {
 
@@ -14,7 +15,7 @@ ConsoleFont loadConsoleFont(const std::string& path) {
   try {
     return consoleFontFromFileBytes(readBoundedFile(path, kMaxFontBytes));
   } catch (const std::runtime_error& error) {  // InputError, FontError
-    throw std::runtime_error("cannot use the console font " + path + ": " + error.what());
+    throw std::runtime_error("cannot use the console font " + quotedPath(path) + ": " + error.what());
   }
 }
 

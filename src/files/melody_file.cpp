@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "files/bounded_file.h"
+#include "files/quoted_path.h"
 #include "formats/melody_typing.h"
 
 namespace cantorivelle {
@@ -12,7 +13,7 @@ namespace {
 constexpr std::size_t kMaxMelodyFileBytes = kMebibyte;  // a full score takes under 2 KB
 
 [[noreturn]] void fail(const std::string& path, const std::string& reason) {
-  throw MelodyFileError("--open " + path + ": " + reason);
+  throw MelodyFileError("--open " + quotedPath(path) + ": " + reason);
 }
 
 // /dev/stdin, /proc/self/fd/0 or the file's own name while it is redirected
