@@ -426,11 +426,13 @@ case "$case_name" in
   fifo-without-reader-at-sigterm)
     # SIGTERM while a FIFO waits for its reader ends the run as it does
     # elsewhere: status 0, the FIFO named, the other outputs made.
+    [[ -r /proc/self/wchan ]] || skip "this kernel does not show where a process waits (/proc/PID/wchan)"
     mkfifo out.wav
     "$program" --headless --wav out.wav --screenshot a.png < <(melody) 2>err &
     pid=$!
     deadline=$((SECONDS + 10))
-    until [[ $(cat /proc/$pid/wchan 2>/dev/null) == *fifo* || $(cat /proc/$pid/wchan 2>/dev/null) == wait_for_partner ]]; do
+    # The kernel's name for the wait of a FIFO opened without its other end.
+    until [[ $(cat /proc/$pid/wchan 2>/dev/null) == wait_for_partner ]]; do
       (( SECONDS < deadline )) || { kill -KILL "$pid"; fail "the run never waited for the FIFO's reader"; }
       [[ -d /proc/$pid ]] || fail "the run ended before the FIFO had a reader"
       sleep 0.02
@@ -466,6 +468,29 @@ case "$case_name" in
     status=$?
     expect_status 2
     expect_err "N is too large"
+    ;;
+  window-fifo-without-reader-at-sigterm)
+    command -v xvfb-run >/dev/null || fail "xvfb-run is missing (scripts/setup.sh --for-tests installs it)"
+    # In the window too: the FIFO is given up, the window ends as at SIGTERM.
+    [[ -r /proc/self/wchan ]] || skip "this kernel does not show where a process waits (/proc/PID/wchan)"
+    mkfifo out.wav
+    SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash -c '
+      "$0" --wav out.wav --screenshot a.png </dev/null 2>err &
+      pid=$!
+      deadline=$((SECONDS + 10))
+      until [[ $(cat /proc/$pid/wchan 2>/dev/null) == wait_for_partner ]]; do
+        (( SECONDS < deadline )) && [[ -d /proc/$pid ]] || { kill -KILL $pid; echo never-waited >status; exit; }
+        sleep 0.02
+      done
+      kill -TERM $pid
+      wait $pid
+      echo $? >status' "$program"
+    status=$(cat status)
+    [[ $status != never-waited ]] || fail "the run never waited for the FIFO's reader"
+    expect_status 0
+    expect_err "out.wav: the program was ended while this FIFO waited for its reader"
+    is_png a.png
+    only out.wav a.png status
     ;;
   *)
     fail "no such case"

@@ -42,6 +42,10 @@ void endInput(int) {
   close(empty);
 }
 
+// While the window's outputs open, an ending signal only gives up a FIFO
+// that waits for its reader; the window, once open, then ends as at SIGTERM.
+void noteEnding(int) { noteEndingSignal(); }
+
 // A hang-up in the window ends it as SIGTERM does, through SDL's handler.
 void hangUpAsTerminate(int) { kill(getpid(), SIGTERM); }
 
@@ -107,10 +111,11 @@ int runHeadless(RunOutputs& outputs, const ConsoleFont* font, const std::vector<
 
 int runInWindow(RunOutputs& outputs, const ConsoleFont& font, const std::vector<std::string>& typedKeys,
                 MelodyKeeper* keeper, const WindowOptions& windowOptions) {
-  // Before the window's own handlers are in place, an ending signal ends the
+  setSignalHandler({SIGINT, SIGTERM, SIGHUP}, noteEnding);
+  outputs.open();
+  // Until the window's own handlers are in place, an ending signal ends the
   // program at once, leaving no temporary file.
   setSignalHandler({SIGINT, SIGTERM, SIGHUP}, removeTemporariesAndReraise);
-  outputs.open();
   std::unique_ptr<WindowHost> host;
   try {
     // SDL puts its own handlers for SIGINT and SIGTERM where none is.
@@ -124,6 +129,7 @@ int runInWindow(RunOutputs& outputs, const ConsoleFont& font, const std::vector<
     return kNoDisplayStatus;
   }
   setSignalHandler({SIGHUP}, hangUpAsTerminate);
+  if (endingSignalCame()) kill(getpid(), SIGTERM);
   // Once there is a window: a run that cannot have one touches nothing.
   if (keeper != nullptr) keeper->start();
   outputs.startSound();
