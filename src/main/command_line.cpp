@@ -6,6 +6,7 @@
 #include <climits>
 #include <iostream>
 
+#include "files/quoted_path.h"
 #include "machine/console_font.h"
 
 namespace cantorivelle {
@@ -101,8 +102,8 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
   }
   for (std::size_t i = 0; i < std::size(kOutputOptions); ++i) {
     if (given[i]->count() > 0 && isOwnOption(app, paths[i])) {
-      std::cerr << "cantorivelle: " << kOutputOptions[i].name << " needs a file name, not the option " << paths[i]
-                << " (./" << paths[i] << " names a file of that name)\n\n"
+      std::cerr << "cantorivelle: " << kOutputOptions[i].name << " needs a file name, not the option "
+                << quotedPath(paths[i]) << " (" << quotedPath("./" + paths[i]) << " names a file of that name)\n\n"
                 << app.help();
       return {std::nullopt, kUsageStatus};
     }
