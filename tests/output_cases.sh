@@ -492,6 +492,31 @@ case "$case_name" in
     is_png a.png
     only out.wav a.png status
     ;;
+  window-keys-end-before-s)
+    command -v xvfb-run >/dev/null || fail "xvfb-run is missing (scripts/setup.sh --for-tests installs it)"
+    # Keys piped into the window end as they do headless, and say so; s does
+    # not. Both windows at once on one display: each waits out the start-up screens.
+    printf '22b n88 ' >ended.keys
+    printf '22b n88 s' >played.keys
+    SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash -c '
+      for run_name in ended played; do
+        "$0" --wav "$run_name.wav" <"$run_name.keys" 2>"$run_name.err" &
+        pids+=($!)
+      done
+      wait "${pids[0]}"; echo $? >ended.status
+      wait "${pids[1]}"; echo $? >played.status' "$program"
+    for run_name in ended played; do
+      status=$(cat "$run_name.status")
+      cp "$run_name.err" err
+      expect_status 0
+      is_wav "$run_name.wav"
+    done
+    cp ended.err err
+    expect_err "the keys ended before s: nothing was played"
+    grep -q "nothing was played" played.err && fail "s ended with the notice: $(cat played.err)"
+    rm -f ./*.keys ./*.err ./*.status
+    only ended.wav played.wav
+    ;;
   *)
     fail "no such case"
     ;;

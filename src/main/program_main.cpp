@@ -80,6 +80,13 @@ int runKeeping(ProgramState& state, DisplayServices& io, MelodyKeeper* keeper) {
   return status;
 }
 
+// The end of the keys quits as q does; said, since a WAV then holds no sound.
+void noticeKeysEnded(int runStatus, bool keysEnded) {
+  if (runStatus == 0 && keysEnded && !endingSignalCame()) {
+    std::cerr << "cantorivelle: the keys ended before s: nothing was played\n";
+  }
+}
+
 // The run's status, or the failure status when an output was lost.
 int finalStatus(int runStatus, bool outputsWritten) {
   if (runStatus != 0) return runStatus;
@@ -102,10 +109,7 @@ int runHeadless(RunOutputs& outputs, const ConsoleFont* font, const std::vector<
   ProgramState state;
   const int status = runKeeping(state, io, keeper);
   host.flushSamples();
-  // The end of standard input quits as q does; said, since a WAV then holds no sound.
-  if (status == 0 && keys.ended() && !endingSignalCame()) {
-    std::cerr << "cantorivelle: the keys ended before s: nothing was played\n";
-  }
+  noticeKeysEnded(status, keys.ended());
   return finalStatus(status, outputs.complete(io, state, font));
 }
 
@@ -140,6 +144,7 @@ int runInWindow(RunOutputs& outputs, const ConsoleFont& font, const std::vector<
   host->attach(io);
   ProgramState state;
   const int status = runKeeping(state, io, keeper);
+  noticeKeysEnded(status, host->keysEnded());
   host->closeAudio();
   outputs.samplesLost(host->samplesLost());
   host.reset();

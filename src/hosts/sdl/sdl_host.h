@@ -32,6 +32,7 @@ class SdlHost final : public WindowHost, private SpeakerPace {
   void onSamples(SpeakerTimeline::SampleConsumer consumer) override { speaker_->onSamples(std::move(consumer)); }
   void closeAudio() override { speaker_->close(); }
   std::uint64_t framesPresented() const override { return screen_->framesPresented(); }
+  bool keysEnded() const override { return input_ && input_->ended(); }
   std::uint64_t samplesTaken() const { return speaker_->samplesTaken(); }
   std::uint64_t samplesLost() const override { return speaker_->samplesLost(); }
 

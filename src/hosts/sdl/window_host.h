@@ -32,6 +32,9 @@ class WindowHost : public Host {
   // Samples the device played that never reached the consumer; a recording
   // that lost some is incomplete.
   virtual std::uint64_t samplesLost() const = 0;
+  // Whether the keys of a redirected standard input ran out (the run then
+  // ended as at q).
+  virtual bool keysEnded() const = 0;
   // Frames shown so far, for measuring how soon a change reaches the screen.
   virtual std::uint64_t framesPresented() const = 0;
 };
