@@ -368,6 +368,16 @@ case "$case_name" in
     melody | "$program" --headless --screenshot /dev/stderr 2>>log
     [[ $(head -n 1 log) == line ]] || fail "--screenshot /dev/stderr lost the line already in the log"
     [[ $(tail -c +6 log | head -c 4 | tail -c 3) == PNG ]] || fail "--screenshot /dev/stderr did not append the PNG"
+    echo line >log
+    melody | "$program" --headless --musicxml /dev/fd/7 7>>log 2>err
+    grep -q "<score-partwise" log && [[ $(head -n 1 log) == line ]] || fail "--musicxml /dev/fd/7 did not append to the log"
+    # A descriptor that cannot take the file is found out at start.
+    run "$(melody)" --midi /dev/stdin --wav a.wav
+    expect_status 1
+    expect_err "cannot write /dev/stdin: it is open only for reading"
+    run "$(melody)" --midi /dev/fd/9
+    expect_status 1
+    expect_err "cannot write /dev/fd/9: Bad file descriptor"
     rm -f log
     only
     ;;

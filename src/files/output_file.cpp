@@ -206,7 +206,10 @@ void OutputFile::open() {
 
 void OutputFile::openStream() {
   if (streamFd_ >= 0) {
-    if (fcntl(streamFd_, F_GETFD) == -1) failWithErrno(errno);
+    // One of the program's own descriptors: found out at start, not once the melody is made.
+    const int flags = fcntl(streamFd_, F_GETFL);
+    if (flags == -1) failWithErrno(errno);
+    if ((flags & O_ACCMODE) == O_RDONLY) fail("it is open only for reading");
     return;
   }
   // Once the program is ending, a FIFO without a reader is given up at once.
