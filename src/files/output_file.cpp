@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <system_error>
 
 #include "files/kept_attributes.h"
 #include "files/quoted_path.h"
@@ -36,22 +37,18 @@ std::string nameOf(const std::string& path) {
 }
 
 // The path a chain of symlinks at `path` ends at, whether or not it exists.
-std::string followLinks(std::string path, int& error) {
-  error = 0;
+// Throws std::system_error.
+std::string followLinks(std::string path) {
   for (int hops = 0; hops <= kMaxLinks; ++hops) {
     struct stat status {};
     if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
     std::vector<char> target(PATH_MAX + 1);
     const ssize_t length = readlink(path.c_str(), target.data(), target.size() - 1);
-    if (length < 0) {
-      error = errno;
-      return path;
-    }
+    if (length < 0) throw std::system_error(errno, std::generic_category());
     const std::string next(target.data(), static_cast<std::size_t>(length));
     path = next.front() == '/' ? next : folderOf(path) + "/" + next;
   }
-  error = ELOOP;
-  return path;
+  throw std::system_error(ELOOP, std::generic_category());
 }
 
 // `name` cut to at most `bytes` bytes, not inside a UTF-8 character.
@@ -161,9 +158,12 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
     failWithErrno(errno);
   }
   // A regular file, or nothing yet: it is made in the folder its links lead to.
-  int error = 0;
-  const std::string finalPath = followLinks(path_, error);
-  if (error != 0) failWithErrno(error);
+  std::string finalPath;
+  try {
+    finalPath = followLinks(path_);
+  } catch (const std::system_error& error) {
+    failWithErrno(error.code().value());
+  }
   name_ = nameOf(finalPath);
   if (name_.empty() || name_ == "." || name_ == "..") fail("it names a folder, not a file");
   folderPath_ = folderOf(finalPath);
