@@ -11,6 +11,8 @@
 #include <system_error>
 #include <tuple>
 
+#include "files/quoted_path.h"
+
 namespace cantorivelle {
 namespace {
 
@@ -65,9 +67,9 @@ std::filesystem::path freshKeptMelodyPath(const std::filesystem::path& folder, c
 void prepareKeptMelodiesFolder(const std::filesystem::path& folder) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  if (error) throw KeptMelodyError("cannot make " + folder.string() + ": " + error.message());
+  if (error) throw KeptMelodyError("cannot make " + quotedPath(folder.string()) + ": " + error.message());
   if (const int writeError = writeCheck(folder); writeError != 0) {
-    throw KeptMelodyError("cannot write in " + folder.string() + ": " + std::strerror(writeError));
+    throw KeptMelodyError("cannot write in " + quotedPath(folder.string()) + ": " + std::strerror(writeError));
   }
 }
 

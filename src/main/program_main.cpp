@@ -13,6 +13,7 @@
 #include "files/font_file.h"
 #include "files/kept_melodies.h"
 #include "files/melody_file.h"
+#include "files/quoted_path.h"
 #include "files/signal_handlers.h"
 #include "files/standard_descriptors.h"
 #include "files/temporary_names.h"
@@ -163,7 +164,7 @@ std::optional<ConsoleFont> fontForRun(const RunOptions& options) {
 std::string newestKeptMelodyPath() {
   const std::filesystem::path folder = keptMelodiesFolder();
   const std::optional<std::filesystem::path> newest = newestKeptMelody(folder);
-  if (!newest) throw std::runtime_error("--continue: no melody is kept in " + folder.string() + " yet");
+  if (!newest) throw std::runtime_error("--continue: no melody is kept in " + quotedPath(folder.string()) + " yet");
   return newest->string();
 }
 
