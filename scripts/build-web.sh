@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the page: build-web/index.html with its .js and .wasm, the same program as the desktop one, compiled to WebAssembly.
 # Installs what is missing from Debian's packages (Debian's emscripten), and
-# builds the libraries the page links (zlib, libpng, libsndfile, pugixml)
+# builds the libraries the page links (zlib, libpng, pugixml)
 # from Debian's own source packages, at the versions of this machine's -dev
 # packages so that the page writes the same bytes as the native program.
 # They are kept in build-web/deps, so a second run only rebuilds the page.
@@ -26,7 +26,7 @@ fi
 
 # The -dev packages are here for their versions: the sources built for the
 # page are the same releases.
-packages=(emscripten dpkg-dev cmake make zlib1g-dev libpng-dev libsndfile1-dev libpugixml-dev
+packages=(emscripten dpkg-dev cmake make zlib1g-dev libpng-dev libpugixml-dev
           console-setup-linux)
 command -v node >/dev/null || packages+=(nodejs)
 install_missing_packages scripts/build-web.sh "${packages[@]}"
@@ -141,9 +141,6 @@ build_with_cmake() {
 
 build_with_cmake libpng libpng-dev -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
   -DPNG_HARDWARE_OPTIMIZATIONS=OFF -DZLIB_ROOT="$prefix"
-# The page writes plain PCM WAV only: none of the codec libraries.
-build_with_cmake libsndfile libsndfile1-dev -DENABLE_EXTERNAL_LIBS=OFF -DENABLE_MPEG=OFF -DBUILD_PROGRAMS=OFF \
-  -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DENABLE_CPACK=OFF -DINSTALL_MANPAGES=OFF -DENABLE_PACKAGE_CONFIG=ON
 build_with_cmake pugixml libpugixml-dev -DPUGIXML_BUILD_TESTS=OFF
 
 echo "build-web: the page"

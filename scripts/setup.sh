@@ -25,13 +25,13 @@ EOF
 # Package groups; each option adds its groups. One topic a line.
 program_packages=(
   build-essential cmake pkg-config
-  libpng-dev libsndfile1-dev libcli11-dev zlib1g-dev
+  libpng-dev libcli11-dev zlib1g-dev
   libsdl2-dev
   libpugixml-dev               # the MusicXML score
   libacl1-dev libattr1-dev     # a replaced file keeps its ACL and extended attributes
   console-setup-linux          # the VGA font, built into the program
 )
-suite_packages=(libgtest-dev)
+suite_packages=(libgtest-dev libsndfile1-dev)  # libsndfile reads every WAV back
 test_packages=(
   libx11-dev libxtst-dev xvfb xauth xdotool imagemagick x11-utils x11-xserver-utils  # the window under Xvfb
   openbox python3-pil                                                                # its scaling under a window manager

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -80,9 +81,26 @@ Wav readWav(const std::string& path) {
   wav.rateHz = info.samplerate;
   wav.channels = info.channels;
   wav.samples.resize(static_cast<std::size_t>(info.frames) * info.channels);
-  sf_read_short(file, wav.samples.data(), static_cast<sf_count_t>(wav.samples.size()));
+  const sf_count_t got = sf_read_short(file, wav.samples.data(), static_cast<sf_count_t>(wav.samples.size()));
   sf_close(file);
+  if (info.format != (SF_FORMAT_WAV | SF_FORMAT_PCM_16)) throw std::runtime_error(path + " is not a 16-bit PCM WAV");
+  if (got != static_cast<sf_count_t>(wav.samples.size())) throw std::runtime_error(path + " holds fewer samples than it says");
   return wav;
+}
+
+std::vector<std::uint8_t> referenceWav(const std::string& path, const std::vector<std::int16_t>& samples, int rateHz) {
+  SF_INFO info{};
+  info.samplerate = rateHz;
+  info.channels = 1;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (file == nullptr) throw std::runtime_error("cannot write " + path + ": " + sf_strerror(nullptr));
+  const sf_count_t wrote = sf_write_short(file, samples.data(), static_cast<sf_count_t>(samples.size()));
+  if (sf_close(file) != 0 || wrote != static_cast<sf_count_t>(samples.size())) {
+    throw std::runtime_error("cannot write " + path);
+  }
+  std::ifstream written(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(written), {}};
 }
 
 }  // namespace cantorivelle::testing

@@ -31,7 +31,10 @@ struct Wav {
   int channels = 0;
   std::vector<std::int16_t> samples;
 };
+// Reads a 16-bit PCM WAV with libsndfile; throws on any other file.
 Wav readWav(const std::string& path);
+// The bytes libsndfile writes for `samples` as a 16-bit mono WAV at `path`.
+std::vector<std::uint8_t> referenceWav(const std::string& path, const std::vector<std::int16_t>& samples, int rateHz);
 
 // `keys` written `times` times over.
 std::string repeat(const std::string& keys, int times);

@@ -1,125 +1,132 @@
 #include "formats/wav_encoder.h"
 
-#include <sndfile.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
+#include <string>
 
 namespace cantorivelle {
 namespace {
 
-constexpr std::size_t kBufferSamples = 1 << 16;  // 128 KiB a write
+constexpr std::size_t kBufferBytes = 1 << 17;  // 128 KiB a write
+constexpr std::uint16_t kPcmFormat = 1;
+constexpr std::uint16_t kChannels = 1;
+constexpr std::uint16_t kBytesPerSample = 2;
+constexpr std::uint32_t kRiffSizeOffset = 4;
+constexpr std::uint32_t kDataSizeOffset = 40;
+// The RIFF size counts the header after its first 8 bytes, then the data.
+constexpr std::uint32_t kRiffOverhead = WavEncoder::kHeaderBytes - 8;
+constexpr std::uint64_t kMostDataBytes = std::numeric_limits<std::uint32_t>::max() - kRiffOverhead;
 
-ByteSink& sinkOf(void* user) { return *static_cast<ByteSink*>(user); }
+void putLittleEndian(std::uint8_t* at, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
 
-SF_VIRTUAL_IO kSinkIo = {
-    [](void* user) -> sf_count_t { return sinkOf(user).length(); },
-    [](sf_count_t offset, int whence, void* user) -> sf_count_t { return sinkOf(user).seek(offset, whence); },
-    [](void* data, sf_count_t count, void* user) -> sf_count_t { return sinkOf(user).read(data, count); },
-    [](const void* data, sf_count_t count, void* user) -> sf_count_t { return sinkOf(user).write(data, count); },
-    [](void* user) -> sf_count_t { return sinkOf(user).tell(); },
-};
+std::array<std::uint8_t, WavEncoder::kHeaderBytes> headerFor(std::uint32_t rateHz, std::uint32_t dataBytes) {
+  std::array<std::uint8_t, WavEncoder::kHeaderBytes> header{};
+  auto text = [&](std::size_t at, const char (&tag)[5]) { std::memcpy(header.data() + at, tag, 4); };
+  auto number = [&](std::size_t at, std::uint32_t value, int bytes) { putLittleEndian(header.data() + at, value, bytes); };
+  text(0, "RIFF");
+  number(kRiffSizeOffset, kRiffOverhead + dataBytes, 4);
+  text(8, "WAVE");
+  text(12, "fmt ");
+  number(16, 16, 4);  // the size of the fmt chunk's body
+  number(20, kPcmFormat, 2);
+  number(22, kChannels, 2);
+  number(24, rateHz, 4);
+  number(28, rateHz * kChannels * kBytesPerSample, 4);
+  number(32, kChannels * kBytesPerSample, 2);
+  number(34, 8 * kBytesPerSample, 2);
+  text(36, "data");
+  number(kDataSizeOffset, dataBytes, 4);
+  return header;
+}
+
+[[noreturn]] void throwSystemError(int error) { throw std::runtime_error(std::strerror(error)); }
 
 }  // namespace
 
-std::int64_t MemorySink::seek(std::int64_t offset, int whence) {
-  const std::int64_t base = whence == SEEK_CUR ? position_ : whence == SEEK_END ? length() : 0;
-  if (base + offset < 0) return -1;
-  position_ = base + offset;
-  return position_;
+void MemorySink::append(const std::uint8_t* data, std::size_t count) { bytes_.insert(bytes_.end(), data, data + count); }
+
+void MemorySink::overwrite(std::uint64_t offset, const std::uint8_t* data, std::size_t count) {
+  if (offset + count > bytes_.size()) throw std::logic_error("overwrite past the end of the bytes");
+  std::memcpy(bytes_.data() + offset, data, count);
 }
 
-std::int64_t MemorySink::read(void* data, std::int64_t count) {
-  const std::int64_t available = std::max<std::int64_t>(0, std::min(count, length() - position_));
-  std::memcpy(data, bytes_.data() + position_, static_cast<std::size_t>(available));
-  position_ += available;
-  return available;
-}
-
-std::int64_t MemorySink::write(const void* data, std::int64_t count) {
-  const auto end = static_cast<std::size_t>(position_ + count);
-  if (end > bytes_.size()) bytes_.resize(end);
-  std::memcpy(bytes_.data() + position_, data, static_cast<std::size_t>(count));
-  position_ += count;
-  return count;
-}
-
-std::int64_t DescriptorSink::length() {
-  struct stat status {};
-  return fstat(fd_, &status) == 0 ? status.st_size : -1;
-}
-
-std::int64_t DescriptorSink::seek(std::int64_t offset, int whence) { return lseek(fd_, offset, whence); }
-
-std::int64_t DescriptorSink::read(void* data, std::int64_t count) {
-  const ssize_t got = ::read(fd_, data, static_cast<std::size_t>(count));
-  return got < 0 ? 0 : got;
-}
-
-std::int64_t DescriptorSink::write(const void* data, std::int64_t count) {
-  std::int64_t done = 0;
-  while (done < count) {
-    const ssize_t wrote = ::write(fd_, static_cast<const char*>(data) + done, static_cast<std::size_t>(count - done));
+void DescriptorSink::append(const std::uint8_t* data, std::size_t count) {
+  while (count > 0) {
+    const ssize_t wrote = ::write(fd_, data, count);
     if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) {
-      if (error_ == 0) error_ = wrote < 0 ? errno : EIO;
-      break;
-    }
-    done += wrote;
+    if (wrote < 0) throwSystemError(errno);
+    if (wrote == 0) throwSystemError(EIO);
+    data += wrote;
+    count -= static_cast<std::size_t>(wrote);
   }
-  return done;
 }
 
-std::int64_t DescriptorSink::tell() { return lseek(fd_, 0, SEEK_CUR); }
+void DescriptorSink::overwrite(std::uint64_t offset, const std::uint8_t* data, std::size_t count) {
+  while (count > 0) {
+    const ssize_t wrote = ::pwrite(fd_, data, count, static_cast<off_t>(offset));
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote < 0) throwSystemError(errno);
+    if (wrote == 0) throwSystemError(EIO);
+    data += wrote;
+    offset += static_cast<std::uint64_t>(wrote);
+    count -= static_cast<std::size_t>(wrote);
+  }
+}
 
 WavEncoder::WavEncoder(ByteSink& sink, std::uint32_t rateHz) : sink_(sink) {
-  SF_INFO format{};
-  format.samplerate = static_cast<int>(rateHz);
-  format.channels = 1;
-  format.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  sound_ = sf_open_virtual(&kSinkIo, SFM_WRITE, &format, &sink_);
-  if (sound_ == nullptr) {
-    const int error = sink_.error();
-    throw std::runtime_error(error != 0 ? std::strerror(error) : sf_strerror(nullptr));
-  }
-  buffer_.reserve(kBufferSamples + 8192);
-}
-
-WavEncoder::~WavEncoder() {
-  if (sound_ != nullptr) sf_close(sound_);
-}
-
-void WavEncoder::noteFailure() {
-  if (!failure_.empty()) return;
-  const int error = sink_.error();
-  failure_ = error != 0 ? std::strerror(error) : sf_strerror(sound_);
+  buffer_.reserve(kBufferBytes);
+  // The sizes stay 0 until finish(): a file cut short says it holds no sound.
+  const auto header = headerFor(rateHz, 0);
+  buffer_.assign(header.begin(), header.end());
 }
 
 void WavEncoder::write(const std::int16_t* samples, std::size_t count) {
   written_ += count;
-  if (failed()) return;
-  buffer_.insert(buffer_.end(), samples, samples + count);
-  if (buffer_.size() >= kBufferSamples) flushBuffer();
+  while (count > 0 && !failed()) {
+    const std::size_t room = (kBufferBytes - buffer_.size()) / kBytesPerSample;
+    const std::size_t taken = std::min(count, room);
+    const std::size_t start = buffer_.size();
+    buffer_.resize(start + taken * kBytesPerSample);
+    for (std::size_t i = 0; i < taken; ++i) {
+      const auto sample = static_cast<std::uint16_t>(samples[i]);
+      buffer_[start + 2 * i] = static_cast<std::uint8_t>(sample);
+      buffer_[start + 2 * i + 1] = static_cast<std::uint8_t>(sample >> 8);
+    }
+    samples += taken;
+    count -= taken;
+    if (buffer_.size() == kBufferBytes) flushBuffer();
+  }
 }
 
 void WavEncoder::flushBuffer() {
-  const auto count = static_cast<sf_count_t>(buffer_.size());
-  if (count > 0 && sf_write_short(sound_, buffer_.data(), count) != count) noteFailure();
+  try {
+    sink_.append(buffer_.data(), buffer_.size());
+    sinkBytes_ += buffer_.size();
+  } catch (const std::exception&) {
+    failure_ = std::current_exception();
+  }
   buffer_.clear();
 }
 
-std::string WavEncoder::finish() {
-  if (sound_ == nullptr) return failure_;
+void WavEncoder::finish() {
   if (!failed()) flushBuffer();
-  const int status = sf_close(sound_);
-  sound_ = nullptr;
-  if (failure_.empty() && sink_.error() != 0) noteFailure();
-  if (failure_.empty() && status != 0) failure_ = sf_error_number(status);
-  return failure_;
+  if (failed()) std::rethrow_exception(failure_);
+  const std::uint64_t dataBytes = sinkBytes_ - kHeaderBytes;
+  if (dataBytes > kMostDataBytes) {
+    throw std::runtime_error("the sound lasts " + std::to_string(dataBytes / kBytesPerSample) +
+                             " samples, more than a WAV file can hold");
+  }
+  const auto header = headerFor(0, static_cast<std::uint32_t>(dataBytes));
+  sink_.overwrite(kRiffSizeOffset, header.data() + kRiffSizeOffset, 4);
+  sink_.overwrite(kDataSizeOffset, header.data() + kDataSizeOffset, 4);
 }
 
 }  // namespace cantorivelle

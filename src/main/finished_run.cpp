@@ -13,7 +13,7 @@ namespace {
 
 std::optional<std::vector<std::uint8_t>> soundBytes(const FinishedRun& run) {
   if (run.wav == nullptr) throw std::runtime_error("the sound was never started");
-  if (const std::string failure = run.wav->finish(); !failure.empty()) throw std::runtime_error(failure);
+  run.wav->finish();
   if (auto* memory = dynamic_cast<MemorySink*>(run.wavSink)) return memory->take();
   return std::nullopt;
 }

@@ -77,11 +77,7 @@ void RunOutputs::startSound() {
   } else {
     wavSink_ = std::make_unique<MemorySink>();
   }
-  try {
-    wav_ = std::make_unique<WavEncoder>(*wavSink_, BandLimitedSynth::kDefaultRateHz);
-  } catch (const std::runtime_error& error) {
-    output->file->fail(error.what());
-  }
+  wav_ = std::make_unique<WavEncoder>(*wavSink_, BandLimitedSynth::kDefaultRateHz);
 }
 
 SpeakerTimeline::SampleConsumer RunOutputs::sampleConsumer() {
