@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -95,10 +96,14 @@ void WavEncoder::write(const std::int16_t* samples, std::size_t count) {
     const std::size_t taken = std::min(count, room);
     const std::size_t start = buffer_.size();
     buffer_.resize(start + taken * kBytesPerSample);
-    for (std::size_t i = 0; i < taken; ++i) {
-      const auto sample = static_cast<std::uint16_t>(samples[i]);
-      buffer_[start + 2 * i] = static_cast<std::uint8_t>(sample);
-      buffer_[start + 2 * i + 1] = static_cast<std::uint8_t>(sample >> 8);
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(buffer_.data() + start, samples, taken * kBytesPerSample);
+    } else {
+      for (std::size_t i = 0; i < taken; ++i) {
+        const auto sample = static_cast<std::uint16_t>(samples[i]);
+        buffer_[start + 2 * i] = static_cast<std::uint8_t>(sample);
+        buffer_[start + 2 * i + 1] = static_cast<std::uint8_t>(sample >> 8);
+      }
     }
     samples += taken;
     count -= taken;
