@@ -54,7 +54,8 @@ std::vector<std::uint8_t> readBoundedFile(const std::string& path, std::size_t m
     if (count == 0) break;
     got += static_cast<std::size_t>(count);
     if (got > maxBytes) throw tooLarge();
-    if (got == bytes.size() && bytes.size() <= maxBytes) bytes.resize(std::min(bytes.size() * 2, maxBytes + 1));
+    // Here got <= maxBytes, so the buffer can grow up to one byte past the limit.
+    if (got == bytes.size()) bytes.resize(std::min(bytes.size() * 2, maxBytes + 1));
   }
   bytes.resize(got);
   return bytes;

@@ -16,7 +16,11 @@
 namespace cantorivelle {
 
 // Thrown to end the run, carrying the exit status, once the machine has
-// been put back as the program found it.
+// been put back as the program found it. A throw, not an error: the old
+// program ends from deep inside a wait or a key read, and unwinding is the
+// one way out that leaves every procedure plain (no status threaded through
+// each call) and still runs the destructors of the wiring above. It is not
+// derived from std::exception, so no handler of errors can swallow it.
 struct ProgramExit {
   int status;
 };

@@ -28,9 +28,21 @@ bool isOwnOption(const CLI::App& app, const std::string& text) {
   return false;
 }
 
+// --notes N: a whole number, at least 1.
+int noteLimitOf(const std::string& text, const std::string& usage) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error == std::errc::result_out_of_range && end == text.data() + text.size()) {
+    throw UsageError("--notes: N is too large (at most " + std::to_string(INT_MAX) + ")", usage);
+  }
+  if (error != std::errc() || end != text.data() + text.size()) throw UsageError("--notes: N must be a whole number", usage);
+  if (value < 1) throw UsageError("--notes: N must be 1 or more", usage);
+  return value;
+}
+
 }  // namespace
 
-ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
+std::optional<RunOptions> parseCommandLine(int argc, const char* const* argv) {
   RunOptions options;
   CLI::App app{"Cantorivelle: write a melody on the staves, then hear it on the PC speaker.", "cantorivelle"};
   app.footer(
@@ -56,19 +68,10 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
       app.add_option("--open", options.openPath,
                      "Reopen the melody of a MIDI file: its notes are typed into the editor before any key")
           ->type_name("FILE");
-  app.add_option("--notes", options.noteLimit, "With --open, FILE or --continue, reopen only the first N notes of the melody")
-      ->type_name("N")
-      ->check(CLI::Validator(
-          [](const std::string& text) {
-            int value = 0;
-            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-            if (error == std::errc::result_out_of_range && end == text.data() + text.size()) {
-              return std::string("N is too large (at most ") + std::to_string(INT_MAX) + ")";
-            }
-            if (error != std::errc() || end != text.data() + text.size()) return std::string("N must be a whole number");
-            return value >= 1 ? std::string() : std::string("N must be 1 or more");
-          },
-          "", "at least 1"));
+  std::string noteLimit;
+  CLI::Option* notes =
+      app.add_option("--notes", noteLimit, "With --open, FILE or --continue, reopen only the first N notes of the melody")
+          ->type_name("N");
   CLI::Option* continueLast =
       app.add_flag("--continue", options.continueLast, "Reopen the newest kept melody, as --open does")
           ->excludes(open);
@@ -92,34 +95,32 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv) {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
     std::cout << app.help();
-    return {std::nullopt, 0};
+    return std::nullopt;
   } catch (const CLI::CallForVersion&) {
     std::cout << app.version() << '\n';
-    return {std::nullopt, 0};
+    return std::nullopt;
   } catch (const CLI::ParseError& error) {
-    std::cerr << "cantorivelle: " << error.what() << "\n\n" << app.help();
-    return {std::nullopt, kUsageStatus};
+    throw UsageError(error.what(), app.help());
   }
   for (std::size_t i = 0; i < std::size(kOutputOptions); ++i) {
     if (given[i]->count() > 0 && isOwnOption(app, paths[i])) {
-      std::cerr << "cantorivelle: " << kOutputOptions[i].name << " needs a file name, not the option "
-                << quotedPath(paths[i]) << " (" << quotedPath("./" + paths[i]) << " names a file of that name)\n\n"
-                << app.help();
-      return {std::nullopt, kUsageStatus};
+      throw UsageError(std::string(kOutputOptions[i].name) + " needs a file name, not the option " +
+                           quotedPath(paths[i]) + " (" + quotedPath("./" + paths[i]) + " names a file of that name)",
+                       app.help());
     }
   }
   for (std::size_t i = 0; i < std::size(kOutputOptions); ++i) {
     if (given[i]->count() > 0) options.outputs.push_back({kOutputOptions[i].kind, kOutputOptions[i].name, paths[i]});
   }
+  if (notes->count() > 0) options.noteLimit = noteLimitOf(noteLimit, app.help());
   if (font->count() > 0) options.fontPath = fontPath;
   if (lone->count() > 0) options.openPath = lonePath;
   if (keepFlag) options.keepMelody = true;
   if (noKeepFlag) options.keepMelody = false;
   if (options.noteLimit && options.openPath.empty() && !options.continueLast) {
-    std::cerr << "cantorivelle: --notes needs a melody to reopen: --open FILE, FILE or --continue\n\n" << app.help();
-    return {std::nullopt, kUsageStatus};
+    throw UsageError("--notes needs a melody to reopen: --open FILE, FILE or --continue", app.help());
   }
-  return {options, 0};
+  return options;
 }
 
 }  // namespace cantorivelle

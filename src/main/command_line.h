@@ -2,6 +2,7 @@
 // The command line: options for the simulated machine and for keeping what
 // a run produced. With none, the program runs in its window as it always did.
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -52,13 +53,22 @@ struct RunOptions {
 
 inline constexpr int kUsageStatus = 2;
 
-// The options, or the exit status when the command line is already answered
-// (--help, --version: 0) or wrong (usage on standard error: 2).
-struct ParsedCommandLine {
-  std::optional<RunOptions> options;
-  int exitStatus = 0;
+// A command line that asks for what cannot be had: what() says what is
+// wrong. A run given it exits with kUsageStatus.
+class UsageError : public std::runtime_error {
+ public:
+  // `usage` is the help text to show after the message, when it helps.
+  explicit UsageError(const std::string& what, std::string usage = {})
+      : std::runtime_error(what), usage_(std::move(usage)) {}
+  const std::string& usage() const { return usage_; }
+
+ private:
+  std::string usage_;
 };
 
-ParsedCommandLine parseCommandLine(int argc, const char* const* argv);
+// The run's options; none when the command line is answered already
+// (--help, --version: the answer is on standard output). Throws UsageError,
+// with the usage, when it is wrong.
+std::optional<RunOptions> parseCommandLine(int argc, const char* const* argv);
 
 }  // namespace cantorivelle

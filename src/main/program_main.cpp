@@ -177,10 +177,10 @@ int programMain(int argc, const char* const* argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   removeTemporariesOnFatalSignals();
 
-  const ParsedCommandLine parsed = parseCommandLine(argc, argv);
-  if (!parsed.options) return parsed.exitStatus;
-  const RunOptions& options = *parsed.options;
   try {
+    const std::optional<RunOptions> parsed = parseCommandLine(argc, argv);
+    if (!parsed) return 0;
+    const RunOptions& options = *parsed;
     // Outputs that cannot all be had make a wrong command line, found first.
     std::vector<std::unique_ptr<OutputFile>> files;
     try {
@@ -202,6 +202,10 @@ int programMain(int argc, const char* const* argv) {
     MelodyKeeper* keeping = keeper ? &*keeper : nullptr;
     if (options.headless) return runHeadless(outputs, font ? &*font : nullptr, typedKeys, keeping);
     return runInWindow(outputs, *font, typedKeys, keeping, {options.integerScaling});
+  } catch (const UsageError& error) {
+    std::cerr << "cantorivelle: " << error.what() << '\n';
+    if (!error.usage().empty()) std::cerr << '\n' << error.usage();
+    return kUsageStatus;
   } catch (const std::exception& error) {
     std::cerr << "cantorivelle: " << error.what() << '\n';
     return kFailureStatus;
