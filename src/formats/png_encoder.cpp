@@ -3,44 +3,32 @@
 #include <png.h>
 
 #include <stdexcept>
+#include <string>
 
 namespace cantorivelle {
-namespace {
-
-void appendBytes(png_structp png, png_bytep data, png_size_t length) {
-  auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
-  out->insert(out->end(), data, data + length);
-}
-
-void noFlush(png_structp) {}
-
-}  // namespace
 
 std::vector<std::uint8_t> encodePng(int width, int height, const std::uint32_t* pixels) {
-  std::vector<std::uint8_t> out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  std::vector<png_byte> row(static_cast<std::size_t>(width) * 3);
-  volatile bool written = false;  // read after a longjmp
-  if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
-    png_set_write_fn(png, &out, appendBytes, noFlush);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-        const std::uint32_t pixel = pixels[y * width + x];
-        row[x * 3] = static_cast<png_byte>(pixel >> 16);
-        row[x * 3 + 1] = static_cast<png_byte>(pixel >> 8);
-        row[x * 3 + 2] = static_cast<png_byte>(pixel);
-      }
-      png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    written = true;
+  std::vector<png_byte> rgb(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+  for (std::size_t i = 0; i < rgb.size() / 3; ++i) {
+    rgb[i * 3] = static_cast<png_byte>(pixels[i] >> 16);
+    rgb[i * 3 + 1] = static_cast<png_byte>(pixels[i] >> 8);
+    rgb[i * 3 + 2] = static_cast<png_byte>(pixels[i]);
   }
-  png_destroy_write_struct(&png, info ? &info : nullptr);
-  if (!written) throw std::runtime_error("the PNG encoder failed");
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(width);
+  image.height = static_cast<png_uint_32>(height);
+  image.format = PNG_FORMAT_RGB;
+  // The first call only measures; the second writes into memory of that size.
+  png_alloc_size_t size = 0;
+  if (png_image_write_get_memory_size(image, size, 0, rgb.data(), 0, nullptr) == 0) {
+    throw std::runtime_error(std::string("the PNG encoder failed: ") + image.message);
+  }
+  std::vector<std::uint8_t> out(size);
+  if (png_image_write_to_memory(&image, out.data(), &size, 0, rgb.data(), 0, nullptr) == 0) {
+    throw std::runtime_error(std::string("the PNG encoder failed: ") + image.message);
+  }
+  out.resize(size);
   return out;
 }
 
