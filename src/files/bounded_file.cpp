@@ -69,11 +69,10 @@ std::vector<std::uint8_t> gunzipIfCompressed(const std::vector<std::uint8_t>& by
   std::uint8_t chunk[16384];
   stream.next_in = const_cast<Bytef*>(bytes.data());
   stream.avail_in = static_cast<uInt>(bytes.size());
-  int status = Z_OK;
   for (;;) {
     stream.next_out = chunk;
     stream.avail_out = sizeof chunk;
-    status = inflate(&stream, Z_NO_FLUSH);
+    const int status = inflate(&stream, Z_NO_FLUSH);
     const std::size_t produced = sizeof chunk - stream.avail_out;
     if (out.size() + produced > maxBytes) {
       inflateEnd(&stream);

@@ -43,13 +43,10 @@ void WindowEvents::handle(const SDL_Event& event) {
       }
       const KeyDownTranslation key = translateKeyDown(event.key.keysym);
       suppressedText_ = key.suppressedText;
-      if (keysFromInput_) {
-        keyboard_.press("");  // the keys the program reads come from standard input then
-      } else if (key.kind == KeyDownTranslation::Kind::entry) {
-        keyboard_.press(key.text);
-      } else {
-        keyboard_.press("");  // counted now; its text arrives with the text input event
-      }
+      // Counted with no text when the keys the program reads come from
+      // standard input, or when its text arrives with the text input event.
+      const bool entry = !keysFromInput_ && key.kind == KeyDownTranslation::Kind::entry;
+      keyboard_.press(entry ? key.text : "");
       break;
     }
     case SDL_TEXTINPUT: {
