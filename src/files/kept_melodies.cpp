@@ -58,7 +58,10 @@ std::string keptMelodyStem(std::time_t startTime) {
 
 std::filesystem::path freshKeptMelodyPath(const std::filesystem::path& folder, const std::string& stem) {
   for (int suffix = 1;; ++suffix) {
-    const std::string name = stem + (suffix == 1 ? "" : "-" + std::to_string(suffix)) + kMelodyExtension;
+    // Appended, not "-" + std::to_string(): gcc 12 at -O3 takes that for an overlapping copy (-Wrestrict).
+    std::string name = stem;
+    if (suffix > 1) name.append("-").append(std::to_string(suffix));
+    name += kMelodyExtension;
     struct stat status {};
     if (lstat((folder / name).c_str(), &status) != 0 && errno == ENOENT) return folder / name;
   }
