@@ -4,7 +4,8 @@
 # builds the libraries the page links (zlib, libpng, pugixml)
 # from Debian's own source packages, at the versions of this machine's -dev
 # packages so that the page writes the same bytes as the native program.
-# They are kept in build-web/deps, so a second run only rebuilds the page.
+# They are kept in build-web-deps/, so a second run only rebuilds the page;
+# build-web/ holds the page alone: what a static server may serve.
 # Usage: scripts/build-web.sh [--help]
 set -euo pipefail
 shopt -s inherit_errexit
@@ -12,12 +13,12 @@ cd "$(dirname "$0")/.."
 source scripts/lib/install_packages.sh
 root=$PWD
 out=$root/build-web
-deps=$out/deps
+deps=$root/build-web-deps
 prefix=$deps/prefix
 jobs=$(nproc)
 
 if [[ "${1:-}" == "--help" ]]; then
-  sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'
   exit 0
 elif (( $# )); then
   echo "scripts/build-web.sh: unknown option '$1' (it takes none; --help tells more)" >&2
@@ -26,8 +27,10 @@ fi
 
 # The -dev packages are here for their versions: the sources built for the
 # page are the same releases.
-packages=(emscripten dpkg-dev cmake make zlib1g-dev libpng-dev libpugixml-dev
-          console-setup-linux)
+# The native compiler, pkg-config, SDL2 and CLI11 build the program's own
+# icon tool, which draws the page's icons.
+packages=(emscripten dpkg-dev cmake make pkg-config g++ zlib1g-dev libpng-dev libpugixml-dev
+          libsdl2-dev libcli11-dev console-setup-linux)
 command -v node >/dev/null || packages+=(nodejs)
 install_missing_packages scripts/build-web.sh "${packages[@]}"
 
@@ -38,6 +41,13 @@ if (( node_major < 16 )); then
   echo "build-web: node $(node --version) is too old; emscripten needs 16 or later" >&2
   exit 1
 fi
+
+# An earlier build kept the libraries inside the page's folder.
+if [[ -d $out/deps && ! -e $deps ]]; then
+  mv "$out/deps" "$deps"
+  grep -rlF "$out/deps" "$deps/prefix" | xargs -r sed -i "s#$out/deps#$deps#g"
+fi
+rm -rf "$out/deps" "$out/cmake"
 
 # A private list of Debian's source archives, made from the system's own
 # binary archives: apt-get source reads it, the system's configuration
@@ -143,13 +153,29 @@ build_with_cmake libpng libpng-dev -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUT
   -DPNG_HARDWARE_OPTIMIZATIONS=OFF -DZLIB_ROOT="$prefix"
 build_with_cmake pugixml libpugixml-dev -DPUGIXML_BUILD_TESTS=OFF
 
+# The icons, drawn by the program's own code, built for this machine.
+echo "build-web: the icons"
+rm -f "$deps/logs/icons.log"
+quietly icons cmake -S "$root" -B "$deps/native" -DCMAKE_BUILD_TYPE=Release -DCANTORIVELLE_TESTS=OFF
+quietly icons cmake --build "$deps/native" -j "$jobs" --target icon_files
+rm -rf "$deps/icons"
+quietly icons "$deps/native/src/icon/icon_files" "$deps/icons" cantorivelle
+
 echo "build-web: the page"
 rm -f "$deps/logs/page.log"
 quietly page env PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig:$prefix/share/pkgconfig" \
-  "${cmake_for_web[@]}" -Wno-dev -S "$root" -B "$out/cmake" -DCANTORIVELLE_TESTS=OFF -DZLIB_ROOT="$prefix"
-quietly page cmake --build "$out/cmake" -j "$jobs" --target cantorivelle_page
+  "${cmake_for_web[@]}" -Wno-dev -S "$root" -B "$deps/page" -DCANTORIVELLE_TESTS=OFF -DZLIB_ROOT="$prefix"
+quietly page cmake --build "$deps/page" -j "$jobs" --target cantorivelle_page
 grep -A 3 'warning:' "$deps/logs/page.log" >&2 || true  # the program's own warnings stay in sight
-cp "$out/cmake/page/cantorivelle.html" "$out/index.html"
-cp "$out/cmake/page/cantorivelle.js" "$out/cmake/page/cantorivelle.wasm" "$out/"
+rm -rf "$out" && mkdir -p "$out/icons"
+cp "$deps/page/page/cantorivelle.html" "$out/index.html"
+cp "$deps/page/page/cantorivelle.js" "$deps/page/page/cantorivelle.wasm" "$out/"
 cp "$root"/src/hosts/web/page/*.js "$out/"  # the page's own scripts
+web=$root/src/hosts/web
+cp "$web/page_audio.js" "$web/audio_worklet.js" "$web/page_offline.js" "$web/service_worker.js" \
+   "$web/manifest.webmanifest" "$out/"
+cp "$deps/icons/scalable/apps/cantorivelle.svg" "$out/icons/"
+for size in 32 48 64 128 256; do
+  cp "$deps/icons/${size}x$size/apps/cantorivelle.png" "$out/icons/cantorivelle-$size.png"
+done
 echo "build-web: $out/index.html ($(stat -c %s "$out/cantorivelle.wasm") bytes of WebAssembly)"

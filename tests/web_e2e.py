@@ -259,17 +259,28 @@ class PageTest(unittest.TestCase):
             title_png = file.read()
         browser = self.open()
         browser.wait_for_canvas(title_png)  # the text screen, through the font the page loaded
+        # Sound is allowed, but nothing sounds yet: the audio sleeps.
         audio = browser.state("[window.cantorivelleAudio.state, window.cantorivelleAudio.sampleRate]")
-        self.assertEqual(audio, ["running", 48000])
+        self.assertEqual(audio, ["suspended", 48000])
         self.assertFalse(browser.state("document.getElementById('notice').hidden === false"))
 
         browser.end_start_up_waits()
         browser.press(*MELODY)
         browser.wait_for_canvas(typed["png"])
 
+        self.assertEqual(browser.state("window.cantorivelleAudio.state"), "suspended")
+
         browser.press("s")
+        # The page's thread busy for 50 ms at a time while the melody plays: the sound goes on.
+        browser.wait_for("window.cantorivelle.soundingSamples > 0", what="the melody sounding")
+        for _ in range(3):
+            self.assertEqual(browser.state("window.cantorivelleAudio.state"), "running")
+            browser.state("(() => { const end = performance.now() + 50; while (performance.now() < end) {} })()")
+            time.sleep(0.2)  # the sound between two busy moments, not a wait for a condition
         browser.wait_for("window.cantorivelle.ended", what="the end of the run")
         self.assertEqual(browser.state("window.cantorivelle.status"), 0)
+        self.assertEqual(browser.state("window.cantorivelle.underruns"), 0)
+        self.assertEqual(browser.state("window.cantorivelleAudio.state"), "suspended")
         links = browser.download_links()
         self.assertEqual(set(links), {"melody." + suffix for suffix in played})
         for name, link in links.items():
@@ -323,7 +334,6 @@ class PageTest(unittest.TestCase):
         browser.wait_for("document.getElementById('notice').hidden === false", what="the notice")
         self.assertEqual(browser.state("window.cantorivelleAudio.state"), "suspended")
         browser.press("n")  # a browser lets a gesture start the sound; Shift alone is none
-        browser.wait_for("window.cantorivelleAudio.state === 'running'", what="running sound")
         browser.wait_for("document.getElementById('notice').hidden", what="the notice gone")
 
     def native_files(self, keys, name):

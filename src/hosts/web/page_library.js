@@ -1,7 +1,7 @@
 // The page's side of the web host: the canvas, the waits that hand the
 // thread back to the browser, and the audio. The page itself (index.html)
-// provides Module.openAudio, Module.audioRunning, Module.programEnded,
-// Module.pageReady and Module.melodyChanged.
+// provides Module.openAudio, Module.audioAllowed, Module.audioPending,
+// Module.programEnded, Module.pageReady and Module.melodyChanged.
 mergeInto(LibraryManager.library, {
   cantorivelle_present: function(rgba, width, height) {
     var canvas = Module['canvas'];
@@ -42,8 +42,14 @@ mergeInto(LibraryManager.library, {
     Module['openAudio'](rateHz, blockSamples);
   },
 
-  cantorivelle_audio_running: function() {
-    return Module['audioRunning']() ? 1 : 0;
+  // Whether the browser lets the page sound (or else the ring is emptied by the clock).
+  cantorivelle_audio_allowed: function() {
+    return Module['audioAllowed']() ? 1 : 0;
+  },
+
+  // The speaker's ring holds samples to play.
+  cantorivelle_audio_pending: function() {
+    Module['audioPending']();
   },
 
   cantorivelle_timed_wait_began: function(seconds) {

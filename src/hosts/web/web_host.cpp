@@ -16,7 +16,8 @@ void cantorivelle_present(const void* rgba, int width, int height);
 void cantorivelle_wait_for_event(int timeoutMs);
 void cantorivelle_wake();
 void cantorivelle_audio_open(int rateHz, int blockSamples);
-int cantorivelle_audio_running();
+int cantorivelle_audio_allowed();
+void cantorivelle_audio_pending();
 }
 
 namespace cantorivelle {
@@ -89,18 +90,18 @@ bool WebHost::keyDown(const WebKeyEvent& event) {
   return pageKeepsKey(event);
 }
 
-const float* WebHost::fillAudio(std::size_t count) {
+std::size_t WebHost::fillAudio(std::size_t count) {
   count = std::min(count, audioBlock_.size());
   std::int16_t samples[kAudioBlockSamples];
   const std::size_t taken = speaker_.take(samples, count);
-  for (std::size_t i = 0; i < count; ++i) audioBlock_[i] = i < taken ? samples[i] / 32768.0f : 0.0f;
+  for (std::size_t i = 0; i < taken; ++i) audioBlock_[i] = samples[i] / 32768.0f;
   if (taken > 0) cantorivelle_wake();
   drainingByClock_ = false;
-  return audioBlock_.data();
+  return taken;
 }
 
 void WebHost::drainByClock() {
-  if (cantorivelle_audio_running()) {
+  if (cantorivelle_audio_allowed()) {
     drainingByClock_ = false;
     return;
   }
@@ -124,6 +125,7 @@ void WebHost::drainByClock() {
 
 void WebHost::yieldToPage(int timeoutMs) {
   present();
+  if (speaker_.buffered() > 0) cantorivelle_audio_pending();
   cantorivelle_wait_for_event(timeoutMs);
   if (abandoned_) throw RunAbandoned{};
   drainByClock();
@@ -194,9 +196,13 @@ void WebHost::closeAudio() {
 
 }  // namespace cantorivelle
 
-// The audio's callback asks for its samples here.
-extern "C" EMSCRIPTEN_KEEPALIVE const float* cantorivelle_fill_audio(int count) {
-  static const float kSilence[cantorivelle::WebHost::kAudioBlockSamples] = {};
-  if (cantorivelle::activeHost == nullptr) return kSilence;
-  return cantorivelle::activeHost->fillAudio(static_cast<std::size_t>(count));
+// The page's audio asks for its samples here: up to `count` of them go into
+// the block, and the number taken comes back.
+extern "C" EMSCRIPTEN_KEEPALIVE int cantorivelle_fill_audio(int count) {
+  if (cantorivelle::activeHost == nullptr || count <= 0) return 0;
+  return static_cast<int>(cantorivelle::activeHost->fillAudio(static_cast<std::size_t>(count)));
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE const float* cantorivelle_audio_block() {
+  return cantorivelle::activeHost == nullptr ? nullptr : cantorivelle::activeHost->audioBlock();
 }

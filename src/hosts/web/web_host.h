@@ -65,8 +65,10 @@ class WebHost final : public Host, private SpeakerPace {
 
   // The page's side: a key went down; whether the page keeps it from the browser.
   bool keyDown(const WebKeyEvent& event);
-  // The audio's side: the next `count` samples it plays, as floats.
-  const float* fillAudio(std::size_t count);
+  // The audio's side: moves up to `count` of the next samples into audioBlock(), as
+  // floats, and returns how many there were.
+  std::size_t fillAudio(std::size_t count);
+  const float* audioBlock() const { return audioBlock_.data(); }
 
  private:
   // Shows any change, then gives the page the thread until an event comes
