@@ -14,6 +14,7 @@ import io
 import json
 import os
 import shutil
+import socket
 import subprocess
 import struct
 import sys
@@ -46,9 +47,9 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
-def serve(folder):
+def serve(folder, address="127.0.0.1"):
     handler = functools.partial(QuietHandler, directory=folder)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    server = http.server.ThreadingHTTPServer((address, 0), handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
 
@@ -59,6 +60,22 @@ def sounding(wav_bytes):
         frames = wav.readframes(wav.getnframes())
     levels = [abs(value) for (value,) in struct.iter_unpack("<h", frames) if value]
     return [len(levels), sum(levels)]
+
+
+def outside_address():
+    """This machine's address on its network (not a loopback one), or None."""
+    candidates = []
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as probe:
+        try:
+            probe.connect(("10.254.254.254", 9))  # no packet is sent: this only picks the route
+            candidates.append(probe.getsockname()[0])
+        except OSError:
+            pass
+    try:
+        candidates += socket.gethostbyname_ex(socket.gethostname())[2]
+    except OSError:
+        pass
+    return next((address for address in candidates if not address.startswith(("127.", "0."))), None)
 
 
 def native_run(keys, folder):
@@ -190,7 +207,10 @@ class Browser:
               const expected = new OffscreenCanvas(image.width, image.height).getContext('2d');
               expected.drawImage(image, 0, 0);
               const want = expected.getImageData(0, 0, image.width, image.height).data;
-              const have = screen.getContext('2d').getImageData(0, 0, image.width, image.height).data;
+              // A copy is read, not the page's own canvas, which is drawn and never read back.
+              const copy = new OffscreenCanvas(image.width, image.height).getContext('2d');
+              copy.drawImage(screen, 0, 0);
+              const have = copy.getImageData(0, 0, image.width, image.height).data;
               for (let i = 0; i < want.length; ++i) if (want[i] !== have[i]) return done(false);
               done(true);
             });""", base64.b64encode(png).decode())
@@ -221,6 +241,10 @@ class Browser:
                     return file.read()
             time.sleep(0.05)
         raise AssertionError(f"{name} was never saved")
+
+    def warnings(self):
+        """The console's warnings and errors since the last call."""
+        return [entry for entry in self.driver.get_log("browser") if entry["level"] in ("WARNING", "SEVERE")]
 
     def requested_urls(self):
         urls = []
@@ -298,6 +322,7 @@ class PageTest(unittest.TestCase):
                    if urllib.parse.urlsplit(url).scheme in ("http", "https", "ws", "wss", "ftp", "blob")]
         self.assertIn(origin + "/cantorivelle.wasm", fetched)
         self.assertEqual([url for url in fetched if not url.startswith((origin + "/", "blob:" + origin + "/"))], [])
+        self.assertEqual(browser.warnings(), [])  # in the whole run, from the first load on
 
     def test_no_note_fixed_gives_no_midi_and_a_restart_begins_again(self):
         native = native_run(b"s", os.path.join(self.work, "empty"))
@@ -328,6 +353,80 @@ class PageTest(unittest.TestCase):
         links = browser.download_links()
         self.assertEqual(set(links), {"melody." + suffix for suffix in one_note})
         self.assertEqual(browser.download(links["melody.wav"]), one_note["wav"])
+
+    def test_after_one_visit_the_page_loads_with_the_network_off(self):
+        server = serve(PAGE)
+        try:
+            browser = Browser(f"http://127.0.0.1:{server.server_address[1]}/")
+            self.addCleanup(browser.close)
+            browser.wait_for("window.cantorivelle.framesPresented > 0", what="the title screen")
+            browser.wait_for("navigator.serviceWorker.controller !== null", what="the service worker in charge")
+            kept = browser.driver.execute_async_script("""
+                const done = arguments[0];
+                caches.open('cantorivelle-page').then(cache => cache.keys())
+                  .then(requests => done(requests.map(request => new URL(request.url).pathname)));""")
+            self.assertIn("/cantorivelle.wasm", kept)
+        finally:
+            server.shutdown()
+            server.server_close()
+        browser.driver.execute_cdp_cmd("Network.enable", {})
+        browser.driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+            "offline": True, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+        browser.driver.refresh()
+        browser.wait_for("window.cantorivelle && window.cantorivelle.timedWaits.length >= 1",
+                         what="the title screen, offline")
+        browser.end_start_up_waits()
+        browser.press(" ", "s")
+        browser.wait_for("window.cantorivelle.ended", what="the end of an offline run")
+        self.assertEqual(browser.warnings(), [])
+
+    def test_the_page_is_installable_and_its_tab_shows_the_icon(self):
+        browser = self.open()
+        manifest = browser.driver.execute_async_script("""
+            const done = arguments[0];
+            const link = document.querySelector('link[rel=manifest]');
+            fetch(link.href).then(response => response.json()).then(async manifest => {
+              // Each icon as the browser decodes it, against the size the manifest gives.
+              for (const icon of manifest.icons) {
+                const blob = await (await fetch(new URL(icon.src, link.href))).blob();
+                if (icon.type === 'image/png') {
+                  const image = await createImageBitmap(blob);
+                  icon.decoded = image.width + 'x' + image.height;
+                } else {
+                  icon.decoded = (await blob.text()).includes('<svg') ? 'any' : 'not an SVG';
+                }
+              }
+              const shown = document.querySelector('link[rel=icon]');
+              manifest.tabIcon = (await fetch(shown.href)).ok;
+              done(manifest);
+            });""")
+        self.assertEqual(manifest["name"], "Cantorivelle")
+        self.assertEqual(manifest["display"], "standalone")
+        self.assertEqual(manifest["start_url"], "./")
+        self.assertTrue(manifest["tabIcon"])
+        self.assertIn("256x256", [icon["sizes"] for icon in manifest["icons"]])
+        for icon in manifest["icons"]:
+            self.assertEqual(icon["decoded"], icon["sizes"], icon["src"])
+
+    def test_served_from_another_address_the_page_sounds_without_a_worklet(self):
+        address = outside_address()
+        if address is None:
+            self.skipTest("this machine has no address besides the loopback one")
+        native = native_run(b" s", os.path.join(self.work, "outside"))
+        server = serve(PAGE, address)
+        self.addCleanup(server.server_close)
+        self.addCleanup(server.shutdown)
+        browser = Browser(f"http://{address}:{server.server_address[1]}/")
+        self.addCleanup(browser.close)
+        browser.wait_for("window.cantorivelle.framesPresented > 0", what="the title screen")
+        self.assertEqual(browser.state("[window.isSecureContext, 'serviceWorker' in navigator]"), [False, False])
+        browser.end_start_up_waits()
+        browser.press(" ", "s")
+        browser.wait_for("window.cantorivelle.ended", what="the end of the run")
+        self.assertEqual(browser.state("window.cantorivelle.audioOutput"), "ScriptProcessorNode")
+        self.assertEqual(browser.state("[window.cantorivelle.soundingSamples, window.cantorivelle.soundingLevel]"),
+                         sounding(native["wav"]))
+        self.assertEqual(browser.state("window.cantorivelleAudio.state"), "suspended")
 
     def test_blocked_sound_is_announced_and_starts_at_the_first_key(self):
         browser = self.open(autoplay=False)
