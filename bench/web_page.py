@@ -19,7 +19,8 @@ KEY_PRESSES = 40
 WATCH_KEYS = """
   window.keyDelays = [];
   let frame = 0;
-  (function count() { frame += 1; requestAnimationFrame(count); })();
+  window.countFrames = true;
+  (function count() { frame += 1; if (window.countFrames) requestAnimationFrame(count); })();
   let pressed = null;
   document.addEventListener('keydown', event => { pressed = {at: event.timeStamp, frame}; }, true);
   const shown = Module.onPresent;
@@ -53,6 +54,7 @@ def main():
                     browser.press("2" if press % 2 == 0 else "8")  # the note starts at its highest step
                     browser.wait_for(f"window.keyDelays.length > {press}", what="the key on the canvas")
                 delays = browser.state("window.keyDelays")
+                browser.driver.execute_script("window.countFrames = false;")  # the page alone from here
                 # The page's own thread while the editor waits for keys.
                 browser.driver.execute_cdp_cmd("Performance.enable", {})
 
@@ -86,8 +88,8 @@ def main():
           f"{milliseconds[-1]:.2f} ms at most over {len(delays)} presses; at most {frames} animation frame(s) "
           f"began in between, at {frame_rate:.0f} frames a second (goal: within one animation frame)")
 
-    print(f"the page's thread busy while the editor waits for keys: {idle_share * 100:.1f} % "
-          f"(the audio's blocks and the program's polls included)")
+    print(f"the page's thread busy while the editor waits for keys: {idle_share * 100:.2f} % "
+          f"(the program's own wake-ups included; goal at most 0.5 %)")
 
 
 if __name__ == "__main__":

@@ -25,6 +25,9 @@ namespace {
 
 constexpr int kPollMs = 10;        // longest stretch without a look at the blink and the audio
 constexpr int kIdleReadMs = 50;    // how long an empty read waits for an event
+// How long a wait for a key sleeps when nothing is left to play and the
+// picture holds still: a key wakes it at once, so this only bounds the drift.
+constexpr int kQuietWaitMs = 1000;
 constexpr int kCloseAudioMs = 250;
 
 WebHost* activeHost = nullptr;
@@ -166,6 +169,19 @@ bool WebHost::waitForClock(Cycles deadline) {
   return true;
 }
 
+int WebHost::idleWaitMs(Cycles current, Cycles deadline) const {
+  // Samples still to play are looked after now and then; otherwise only the
+  // deadline and blinking text need the program before a key comes.
+  int timeoutMs = speaker_.buffered() > 0 ? kIdleReadMs : kQuietWaitMs;
+  Cycles until = deadline;
+  if (display_ != nullptr) until = std::min(until, ShownPicture::nextChange(*display_, current));
+  if (until != kNever) {
+    const auto leftMs = static_cast<std::int64_t>((until - std::min(until, current)) * 1000 / kTimerInputHz);
+    timeoutMs = static_cast<int>(std::clamp<std::int64_t>(leftMs + 1, 1, timeoutMs));
+  }
+  return timeoutMs;
+}
+
 void WebHost::waitForKeyPress(Cycles deadline) {
   present();
   if (passTimedWaits_ && deadline != kNever) return;
@@ -173,18 +189,13 @@ void WebHost::waitForKeyPress(Cycles deadline) {
   while (keyboard_.pressCount() == pressesBefore) {
     const Cycles current = now();
     if (current >= deadline) return;
-    int timeoutMs = kIdleReadMs;
-    if (deadline != kNever) {
-      const auto leftMs = static_cast<std::int64_t>((deadline - current) * 1000 / kTimerInputHz);
-      timeoutMs = static_cast<int>(std::clamp<std::int64_t>(leftMs + 1, 1, kIdleReadMs));
-    }
-    yieldToPage(timeoutMs);
+    yieldToPage(idleWaitMs(current, deadline));
   }
 }
 
 std::optional<std::string> WebHost::readKey() {
   present();  // what the last key drew goes on the screen before anything else
-  if (keyboard_.empty()) yieldToPage(kIdleReadMs);
+  if (keyboard_.empty()) yieldToPage(idleWaitMs(now(), kNever));
   return keyboard_.take();
 }
 

@@ -74,6 +74,8 @@ class WebHost final : public Host, private SpeakerPace {
   // Shows any change, then gives the page the thread until an event comes
   // or `timeoutMs` has passed.
   void yieldToPage(int timeoutMs);
+  // How long a wait with nothing typed may give the page, toward `deadline`.
+  int idleWaitMs(Cycles current, Cycles deadline) const;
   void present();
   void drainByClock();
   Cycles clockNow() override { return now(); }
