@@ -343,11 +343,14 @@ class PageTest(unittest.TestCase):
                          [720, False])
         self.assertEqual(browser.download_links(), {})
         # The second run is a whole run with its own files. Its sound stops once the melody has
-        # begun, as when the browser suspends it: the melody then keeps its time by the clock.
+        # begun, and stays off: the melody then keeps its time by the clock.
         one_note = native_run(b" s", os.path.join(self.work, "one-note"))
         browser.end_start_up_waits()
+        # The context stopped from outside and kept off, as a browser may.
+        browser.state("window.cantorivelleAudio.resume = () => Promise.resolve()")
         browser.press(" ", "s")
         browser.state("window.cantorivelleAudio.suspend()")
+        browser.wait_for("document.getElementById('notice').hidden === false", what="the notice of sound kept off")
         browser.wait_for("window.cantorivelle.ended", what="the end of the second run")
         self.assertEqual(browser.state("window.cantorivelleAudio.state"), "suspended")
         links = browser.download_links()

@@ -18,21 +18,27 @@ function CantorivellePageAudio(rateHz, blockSamples, program, watcher) {
   // thread (a long task, a garbage collection) with room to spare.
   var kLeadSamples = Math.round(rateHz / 10);
   var kFinishTimeoutMs = 2000;
+  // A context that stays suspended this long while the page wants it running is held off by
+  // the browser (or stopped from outside): the program then keeps its time by the clock.
+  var kHeldOffMs = 250;
 
   var context = new AudioContext({ sampleRate: rateHz, latencyHint: 'interactive' });
   var worklet = null;        // its port, once the module is loaded
   var processor = null;      // the fallback
-  var allowed = false;       // the browser lets this page sound
-  var streaming = false;     // samples are on their way to the output
+  var allowed = false;       // the browser lets this page sound: the context has run
+  var streaming = false;     // samples are on their way to the output, which must run
   var idleSent = false;
   var queued = 0;            // what the worklet holds, as far as the page knows
-  var ownSuspend = false;     // the next suspension is the page's own
+  var resumedAtMs = 0;       // when the page last asked the context to run
   var finishing = [];        // callbacks waiting for the last sample to be played
 
   function suspend() {
-    if (context.state === 'closed') return;
-    if (context.state === 'running') ownSuspend = true;
-    context.suspend();
+    if (context.state !== 'closed') context.suspend();
+  }
+
+  function resume() {
+    resumedAtMs = performance.now();
+    context.resume();
   }
 
   function setAllowed(value) {
@@ -42,21 +48,26 @@ function CantorivellePageAudio(rateHz, blockSamples, program, watcher) {
   }
 
   context.onstatechange = function() {
-    var own = ownSuspend;
-    ownSuspend = false;
     if (context.state === 'running') {
       setAllowed(true);
       if (!streaming) suspend();
-    } else if (context.state === 'suspended' && !own && allowed) {
-      // Stopped from outside, as the browser does: the program keeps its time by the clock
-      // until a key or click lets the sound on again.
+    } else if (context.state === 'suspended' && streaming) {
+      resume();  // stopped from outside while sounding: asked once more
+    }
+  };
+
+  // Whether the page may sound; a context held off while sounding gives up the samples it was
+  // given, until a key or click lets the sound on again.
+  function checkAllowed() {
+    if (allowed && streaming && context.state !== 'running' && performance.now() - resumedAtMs > kHeldOffMs) {
       streaming = false;
       queued = 0;
       if (worklet) worklet.postMessage({ clear: true });
       setAllowed(false);
       drained();
     }
-  };
+    return allowed;
+  }
 
   function drained() {
     var callbacks = finishing;
@@ -138,21 +149,21 @@ function CantorivellePageAudio(rateHz, blockSamples, program, watcher) {
   }
   // Running at once when the browser allows it: then asleep until something sounds.
   // A blocked context stays suspended until a key or a click.
-  context.resume();
+  resume();
 
   return {
     context: context,
     // Whether the browser lets the page sound.
-    allowed: function() { return allowed; },
+    allowed: checkAllowed,
     // A key or a click: the browser may now let the sound on.
-    gesture: function() { if (!allowed) context.resume(); },
+    gesture: function() { if (!allowed) resume(); },
     // The program's ring holds samples.
     pending: function() {
       if (!allowed) return;
       if (!streaming) {
         streaming = true;
         idleSent = false;
-        context.resume();
+        resume();
       } else if (!idleSent) {
         return;  // the worklet's next report tops it up
       }
