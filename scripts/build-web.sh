@@ -178,4 +178,8 @@ cp "$deps/icons/scalable/apps/cantorivelle.svg" "$out/icons/"
 for size in 32 48 64 128 256; do
   cp "$deps/icons/${size}x$size/apps/cantorivelle.png" "$out/icons/cantorivelle-$size.png"
 done
+# The service worker keeps every file of the page.
+kept=$(cd "$out" && find . -type f ! -name index.html ! -name service_worker.js -printf "'%P'\n" | sort | paste -sd, -)
+sed -i "s|^const kFiles = \['./'\];\$|const kFiles = ['./', $kept];|" "$out/service_worker.js"
+grep -q "^const kFiles = \['./', '" "$out/service_worker.js" || { echo "build-web: the service worker's list of files was not written" >&2; exit 1; }
 echo "build-web: $out/index.html ($(stat -c %s "$out/cantorivelle.wasm") bytes of WebAssembly)"

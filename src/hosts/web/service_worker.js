@@ -4,11 +4,8 @@
 'use strict';
 
 const kCache = 'cantorivelle-page';
-const kFiles = [
-  './', 'cantorivelle.js', 'cantorivelle.wasm', 'page_audio.js', 'page_offline.js', 'audio_worklet.js',
-  'manifest.webmanifest', 'icons/cantorivelle.svg', 'icons/cantorivelle-32.png', 'icons/cantorivelle-48.png',
-  'icons/cantorivelle-64.png', 'icons/cantorivelle-128.png', 'icons/cantorivelle-256.png',
-];
+// The page's files; scripts/build-web.sh writes in every file it copies into the page.
+const kFiles = ['./'];
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(kCache).then((cache) => cache.addAll(kFiles)).then(() => self.skipWaiting()));
