@@ -169,6 +169,15 @@ function CantorivellePageAudio(rateHz, blockSamples, program, watcher) {
       }
       pump();
     },
+    // A new run: what the last one left queued is not played.
+    reset: function() {
+      streaming = false;
+      queued = 0;
+      idleSent = false;
+      if (worklet) worklet.postMessage({ clear: true });
+      suspend();
+      drained();
+    },
     // Calls `callback` once everything the program gave has been played, and leaves the context suspended.
     finish: function(callback) {
       if (!streaming || !allowed) {
