@@ -171,9 +171,7 @@ rm -rf "$out" && mkdir -p "$out/icons"
 cp "$deps/page/page/cantorivelle.html" "$out/index.html"
 cp "$deps/page/page/cantorivelle.js" "$deps/page/page/cantorivelle.wasm" "$out/"
 cp "$root"/src/hosts/web/page/*.js "$out/"  # the page's own scripts
-web=$root/src/hosts/web
-cp "$web/page_audio.js" "$web/audio_worklet.js" "$web/page_offline.js" "$web/service_worker.js" \
-   "$web/manifest.webmanifest" "$out/"
+cp "$root/src/hosts/web/manifest.webmanifest" "$out/"
 cp "$deps/icons/scalable/apps/cantorivelle.svg" "$out/icons/"
 for size in 32 48 64 128 256; do
   cp "$deps/icons/${size}x$size/apps/cantorivelle.png" "$out/icons/cantorivelle-$size.png"
