@@ -437,6 +437,7 @@ class PageTest(unittest.TestCase):
         self.assertEqual(browser.state("window.cantorivelleAudio.state"), "suspended")
         browser.press("n")  # a browser lets a gesture start the sound; Shift alone is none
         browser.wait_for("document.getElementById('notice').hidden", what="the notice gone")
+        self.assertEqual(browser.warnings(), [])  # the page never asked for sound before the gesture
 
     def native_files(self, keys, name):
         return native_run(keys, os.path.join(self.work, name))

@@ -147,9 +147,9 @@ function CantorivellePageAudio(rateHz, blockSamples, program, watcher) {
   } else {
     useProcessor();
   }
-  // Running at once when the browser allows it: then asleep until something sounds.
-  // A blocked context stays suspended until a key or a click.
-  resume();
+  // A new context starts by itself when the browser allows it (then sleeps until something
+  // sounds); a blocked one stays suspended until a key or a click. Asking it to run before
+  // then would only earn a warning.
 
   return {
     context: context,
