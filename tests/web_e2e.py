@@ -14,7 +14,6 @@ import io
 import json
 import os
 import shutil
-import socket
 import subprocess
 import struct
 import sys
@@ -47,9 +46,9 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
-def serve(folder, address="127.0.0.1"):
+def serve(folder):
     handler = functools.partial(QuietHandler, directory=folder)
-    server = http.server.ThreadingHTTPServer((address, 0), handler)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
 
@@ -62,20 +61,10 @@ def sounding(wav_bytes):
     return [len(levels), sum(levels)]
 
 
-def outside_address():
-    """This machine's address on its network (not a loopback one), or None."""
-    candidates = []
-    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as probe:
-        try:
-            probe.connect(("10.254.254.254", 9))  # no packet is sent: this only picks the route
-            candidates.append(probe.getsockname()[0])
-        except OSError:
-            pass
-    try:
-        candidates += socket.gethostbyname_ex(socket.gethostname())[2]
-    except OSError:
-        pass
-    return next((address for address in candidates if not address.startswith(("127.", "0."))), None)
+# A name of the page's own server that is not "localhost": the browser
+# reaches it on the loopback address, but the page is no secure context there,
+# as it would not be over plain http from another machine.
+INSECURE_HOST = "cantorivelle-page.test"
 
 
 def native_run(keys, folder):
@@ -117,14 +106,14 @@ def desktop(driver):
 
 
 class Browser:
-    def __init__(self, url, autoplay=True, setup=None):
+    def __init__(self, url, autoplay=True, setup=None, flags=()):
         self.profile = tempfile.mkdtemp(prefix="cantorivelle-chromium-")
         self.download_folder = tempfile.mkdtemp(prefix="cantorivelle-downloads-")
         options = webdriver.ChromeOptions()
         options.binary_location = "/usr/bin/chromium"
         flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                  "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                 "--user-data-dir=" + self.profile, "--window-size=1000,900"]
+                 "--user-data-dir=" + self.profile, "--window-size=1000,900", *flags]
         if os.geteuid() == 0:
             flags.append("--no-sandbox")
         if autoplay:
@@ -411,15 +400,14 @@ class PageTest(unittest.TestCase):
         for icon in manifest["icons"]:
             self.assertEqual(icon["decoded"], icon["sizes"], icon["src"])
 
-    def test_served_from_another_address_the_page_sounds_without_a_worklet(self):
-        address = outside_address()
-        if address is None:
-            self.skipTest("this machine has no address besides the loopback one")
-        native = native_run(b" s", os.path.join(self.work, "outside"))
-        server = serve(PAGE, address)
+    def test_served_without_a_secure_context_the_page_sounds_without_a_worklet(self):
+        native = native_run(b" s", os.path.join(self.work, "insecure"))
+        server = serve(PAGE)
         self.addCleanup(server.server_close)
         self.addCleanup(server.shutdown)
-        browser = Browser(f"http://{address}:{server.server_address[1]}/")
+        port = server.server_address[1]
+        browser = Browser(f"http://{INSECURE_HOST}:{port}/",
+                          flags=[f"--host-resolver-rules=MAP {INSECURE_HOST} 127.0.0.1"])
         self.addCleanup(browser.close)
         browser.wait_for("window.cantorivelle.framesPresented > 0", what="the title screen")
         self.assertEqual(browser.state("[window.isSecureContext, 'serviceWorker' in navigator]"), [False, False])
