@@ -12,10 +12,15 @@ namespace {
 
 std::atomic<bool> lost{false};
 
-int leaveTheCall(Display*) {
+int noteTheLoss(Display*) {
   if (!lost.exchange(true)) std::fputs("cantorivelle: the display went away; the run ends here\n", stderr);
-  throw DisplayLost{};
+  return 0;
 }
+
+// Xlib's default here exits the process. Returning lets the call that found
+// the connection broken return too; Xlib marks the display as failed, so
+// whatever SDL still asks of it in that call comes back at once.
+void stayAlive(Display*, void*) {}
 
 }  // namespace
 
@@ -23,11 +28,18 @@ void watchForDisplayLoss(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
-  // SDL loads Xlib by name at run time; its handler is set the same way.
+  // SDL loads Xlib by name at run time; its handlers are set the same way.
   void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
   if (xlib == nullptr) return;
   using SetHandler = XIOErrorHandler (*)(XIOErrorHandler);
-  if (const auto setHandler = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetIOErrorHandler"))) setHandler(leaveTheCall);
+  using SetExitHandler = void (*)(Display*, XIOErrorExitHandler, void*);
+  const auto setHandler = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetIOErrorHandler"));
+  const auto setExitHandler = reinterpret_cast<SetExitHandler>(dlsym(xlib, "XSetIOErrorExitHandler"));
+  // Without the exit handler (Xlib before 1.8) Xlib's own ending stays: the process exits at once.
+  if (setHandler != nullptr && setExitHandler != nullptr) {
+    setHandler(noteTheLoss);
+    setExitHandler(info.info.x11.display, stayAlive, nullptr);
+  }
   dlclose(xlib);  // only drops the count this lookup added
 }
 
