@@ -26,6 +26,24 @@ start_display() {  # start_display [WIDTHxHEIGHT]
   export DISPLAY=":$(head -n1 "$work/display")"
   unset WAYLAND_DISPLAY
   export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+  export CANTORIVELLE_WAIT_LOG="$work/waits"  # the window's line for each timed wait it begins
+}
+
+# Waits until the window has begun its Nth timed wait for a key: a press from then on ends it.
+begun_wait() {  # begun_wait N [SECONDS]
+  for _ in $(seq $(( ${2:-10} * 50 ))); do
+    (( $(cat "$work/waits" 2>/dev/null | wc -l) >= $1 )) && return
+    sleep 0.02
+  done
+  fail "timed wait $1 did not begin: $(cat "$work/err")"
+}
+
+# Shift alone ends each of the three timed waits of the start-up screens and types nothing.
+end_start_up_waits() {
+  for wait in 1 2 3; do
+    begun_wait "$wait"
+    xdotool key --window "$window" shift
+  done
 }
 
 # Minimum sizes and full screen are the window manager's to grant.
@@ -48,15 +66,13 @@ start_window_manager() {
 # The window's size as the X server has it.
 window_size() { xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p'; }
 
-# Shift alone ends each of the three timed waits and types nothing: the editor
-# follows. A press that comes before a wait has begun does not end it, so
-# presses go on until the staves are there.
+# Ends the start-up screens' waits, then waits for the staves to be drawn.
 to_the_editor() {
-  for _ in $(seq 20); do
-    xdotool key --window "$window" shift
-    sleep 0.3
+  end_start_up_waits
+  for _ in $(seq 50); do
     shot "$work/where.png"
     $picture editor "$work/where.png" && return
+    sleep 0.1
   done
   fail "the editor did not come"
 }
@@ -114,7 +130,7 @@ case "$case_name" in
   title-screen)
     start_display
     start_program
-    sleep 1
+    begun_wait 1  # the title is drawn
     shot "$work/title.png"
     size=$("$convert" "$work/title.png" -format '%w %h' info:)
     [[ "$size" == "1280 960" ]] || fail "window size $size"
@@ -131,9 +147,9 @@ case "$case_name" in
     [[ "$case_name" == f11-* ]] && key=F11
     start_display
     start_program
-    sleep 0.8
+    begun_wait 1
     xdotool key --window "$window" "$key"
-    sleep 1.2  # well inside the 5 s the title would stay
+    begun_wait 2 3  # well inside the 5 s the title would stay
     shot "$work/second.png"
     $picture colours "$work/second.png" '#000000' '#00AA00' || fail "expected the instruction screen"
     [[ "$(window_size)" == "1280x960" ]] || fail "the window changed size: $(window_size)"
@@ -186,7 +202,7 @@ case "$case_name" in
   close-button)
     start_display
     start_program
-    sleep 0.5
+    begun_wait 1
     "$close_window" "$window"
     wait_exit 5
     [[ "$status" == 0 ]] || fail "exit status $status after the close button"
@@ -194,7 +210,7 @@ case "$case_name" in
   sigterm)
     start_display
     start_program
-    sleep 0.5
+    begun_wait 1  # the window's handlers are in place
     kill -TERM "$app_pid"
     wait_exit 5
     [[ "$status" == 0 ]] || fail "exit status $status after SIGTERM"
@@ -203,20 +219,21 @@ case "$case_name" in
     # Shift alone ends each of the three timed waits and types nothing.
     start_display
     start_program --screenshot "$work/window-final.png"
-    xdotool key --window "$window" shift; sleep 0.3
-    xdotool key --window "$window" shift; sleep 0.3
-    xdotool key --window "$window" shift; sleep 0.5
+    end_start_up_waits
     xset q | grep -q "Num Lock: *on" || xdotool key 77   # raw keycode of Num Lock
     xset q | grep -q "Num Lock: *on" || fail "Num Lock would not turn on"
     for code in 88 88 88 80 11 11; do  # keypad 2, 2, 2, keypad 8, then the digit key 2 twice
       xdotool key "$code"; sleep 0.05
     done
     xdotool key 80 56  # keypad 8, then b: a hollow half note
-    sleep 0.5
-    shot "$work/window.png"
-    "$convert" "$work/window.png" -sample 50% "$work/window-640.png"
     printf '2228228b' | "$program" --headless --screenshot "$work/expected.png" >/dev/null
-    differing=$(/usr/bin/compare -metric AE "$work/window-640.png" "$work/expected.png" null: 2>&1 || true)
+    for _ in $(seq 50); do  # until the window has drawn the last key
+      shot "$work/window.png"
+      "$convert" "$work/window.png" -sample 50% "$work/window-640.png"
+      differing=$(/usr/bin/compare -metric AE "$work/window-640.png" "$work/expected.png" null: 2>&1 || true)
+      [[ "$differing" == 0 ]] && break
+      sleep 0.1
+    done
     [[ "$differing" == 0 ]] || fail "$differing pixels differ from the headless run of the same keys"
     xdotool key q
     wait_exit 5
@@ -229,7 +246,7 @@ case "$case_name" in
     start_display
     export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/device.raw"
     start_program_with_input "$work/keys" --wav "$work/window.wav"
-    for _ in 1 2 3; do xdotool key --window "$window" shift; sleep 0.3; done  # presses still end the waits
+    end_start_up_waits  # presses still end the waits
     wait_exit 30
     [[ "$status" == 0 ]] || fail "exit status $status: $(cat "$work/err")"
     python3 - "$work/expected.wav" "$work/device.raw" "$work/window.wav" <<'PY' || fail "the device's samples differ"
@@ -257,8 +274,7 @@ PY
       || fail "headless run failed"
     start_display
     start_program --open "$work/kept.mid" --midi "$work/window.mid" --wav "$work/window.wav"
-    for _ in 1 2 3; do xdotool key --window "$window" shift; sleep 0.3; done
-    sleep 0.5
+    end_start_up_waits
     xdotool key --window "$window" s
     wait_exit 30
     [[ "$status" == 0 ]] || fail "exit status $status: $(cat "$work/err")"
@@ -277,7 +293,7 @@ PY
     mkdir "$work/kept"
     start_display
     start_program --wav "$work/kept/melody.wav" --midi "$work/kept/melody.mid"
-    sleep 0.5
+    begun_wait 1
     kill -KILL "$xvfb_pid"
     wait_exit 5
     [[ "$status" == 0 ]] || fail "exit status $status when the display went away: $(cat "$work/err")"
@@ -291,7 +307,7 @@ PY
     start_display
     export SDL_AUDIODRIVER=alsa AUDIODEV=hw:9
     start_program
-    sleep 0.5
+    begun_wait 1  # the window's handlers are in place
     kill -TERM "$app_pid"
     wait_exit 5
     [[ "$status" == 0 ]] || fail "exit status $status without a sound card"
