@@ -11,11 +11,12 @@ picture="/usr/bin/python3 $(dirname "$0")/window_picture.py"
 work=$(mktemp -d)
 trap 'kill "${app_pid:-}" "${wm_pid:-}" "${xvfb_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
 convert=/usr/bin/convert  # another program named convert may come first on PATH
-for tool in Xvfb xdotool "$convert" /usr/bin/import; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/setup.sh --for-tests installs it)"; exit 1; }
-done
-
 fail() { echo "FAIL: $*"; exit 1; }
+skip() { echo "SKIP: $*"; exit 77; }  # ctest counts it as skipped
+for tool in Xvfb xdotool xprop xset xwininfo "$convert" /usr/bin/import /usr/bin/compare /usr/bin/python3; do
+  command -v "$tool" >/dev/null || skip "$tool is missing (scripts/setup.sh --for-tests installs it)"
+done
+/usr/bin/python3 -c 'import PIL' 2>/dev/null || skip "python3-pil is missing (scripts/setup.sh --for-tests installs it)"
 no_display_line="cantorivelle: no display to open a window on; --headless runs without one"
 
 start_display() {  # start_display [WIDTHxHEIGHT]
@@ -48,7 +49,7 @@ end_start_up_waits() {
 
 # Minimum sizes and full screen are the window manager's to grant.
 start_window_manager() {
-  command -v openbox >/dev/null || fail "openbox is missing (scripts/setup.sh --for-tests installs it)"
+  command -v openbox >/dev/null || skip "openbox is missing (scripts/setup.sh --for-tests installs it)"
   openbox --sm-disable >"$work/openbox.log" 2>&1 &
   wm_pid=$!
   for _ in $(seq 100); do
