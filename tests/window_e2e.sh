@@ -31,8 +31,8 @@ start_display() {  # start_display [WIDTHxHEIGHT]
 }
 
 # Waits until the window has begun its Nth timed wait for a key: a press from then on ends it.
-begun_wait() {  # begun_wait N [SECONDS]
-  for _ in $(seq $(( ${2:-10} * 50 ))); do
+begun_wait() {  # begun_wait N [SECONDS, 30 unless given]
+  for _ in $(seq $(( ${2:-30} * 50 ))); do
     (( $(cat "$work/waits" 2>/dev/null | wc -l) >= $1 )) && return
     sleep 0.02
   done
@@ -289,13 +289,21 @@ PY
     [[ "$(head -n1 "$work/err")" == "$no_display_line" ]] || fail "first line: $(cat "$work/err")"
     [[ "$(cat "$work/err")" == "$no_display_line" ]] || fail "more than the one line: $(cat "$work/err")"
     ;;
-  display-lost)
-    # The X server goes away mid-run: the run ends as at SIGTERM, its outputs complete.
+  display-lost|display-shut-down)
+    # The X server goes away mid-run: killed, or shut down with the session
+    # (its window manager's end first sends events about the root window's
+    # properties, which the window is still reading when the server goes).
+    # The run ends as at SIGTERM, its outputs complete.
     mkdir "$work/kept"
     start_display
+    [[ "$case_name" == display-shut-down ]] && start_window_manager
     start_program --wav "$work/kept/melody.wav" --midi "$work/kept/melody.mid"
     begun_wait 1
-    kill -KILL "$xvfb_pid"
+    if [[ "$case_name" == display-shut-down ]]; then
+      kill -TERM "$wm_pid" "$xvfb_pid"
+    else
+      kill -KILL "$xvfb_pid"
+    fi
     wait_exit 5
     [[ "$status" == 0 ]] || fail "exit status $status when the display went away: $(cat "$work/err")"
     grep -q "the display went away" "$work/err" || fail "nothing said: $(cat "$work/err")"

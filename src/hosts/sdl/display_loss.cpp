@@ -5,22 +5,27 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <csetjmp>
 #include <cstdio>
 
 namespace cantorivelle {
 namespace {
 
 std::atomic<bool> lost{false};
+// Where the call into SDL now running on the window's thread is left.
+std::jmp_buf* leaveTo = nullptr;
 
 int noteTheLoss(Display*) {
   if (!lost.exchange(true)) std::fputs("cantorivelle: the display went away; the run ends here\n", stderr);
   return 0;
 }
 
-// Xlib's default here exits the process. Returning lets the call that found
-// the connection broken return too; Xlib marks the display as failed, so
-// whatever SDL still asks of it in that call comes back at once.
-void stayAlive(Display*, void*) {}
+// Called by Xlib after noteTheLoss, instead of its own exit. Leaves the call
+// into SDL through C frames only; outside one it returns, and Xlib returns
+// an empty result.
+void leaveTheCall(Display*, void*) {
+  if (leaveTo != nullptr) std::longjmp(*leaveTo, 1);
+}
 
 }  // namespace
 
@@ -35,14 +40,27 @@ void watchForDisplayLoss(SDL_Window* window) {
   using SetExitHandler = void (*)(Display*, XIOErrorExitHandler, void*);
   const auto setHandler = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetIOErrorHandler"));
   const auto setExitHandler = reinterpret_cast<SetExitHandler>(dlsym(xlib, "XSetIOErrorExitHandler"));
-  // Without the exit handler (Xlib before 1.8) Xlib's own ending stays: the process exits at once.
+  // Without the exit handler (Xlib before 1.8) Xlib's own end stays: the process exits at once.
   if (setHandler != nullptr && setExitHandler != nullptr) {
     setHandler(noteTheLoss);
-    setExitHandler(info.info.x11.display, stayAlive, nullptr);
+    setExitHandler(info.info.x11.display, leaveTheCall, nullptr);
   }
   dlclose(xlib);  // only drops the count this lookup added
 }
 
 bool displayLost() { return lost; }
+
+bool runWithDisplay(void (*call)(void*), void* context) {
+  std::jmp_buf leave;
+  std::jmp_buf* const outer = leaveTo;
+  if (setjmp(leave) != 0) {
+    leaveTo = outer;
+    return false;
+  }
+  leaveTo = &leave;
+  call(context);
+  leaveTo = outer;
+  return !displayLost();
+}
 
 }  // namespace cantorivelle
