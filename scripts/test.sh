@@ -4,6 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+export PYTHONDONTWRITEBYTECODE=1  # no __pycache__ in the checkout
 
 phases=(suite warnings package sanitizers threads fuzz valgrind web)
 declare -A headers=(

@@ -10,6 +10,10 @@ icon_files=$5
 picture="/usr/bin/python3 $(dirname "$0")/window_picture.py"
 work=$(mktemp -d)
 trap 'kill "${app_pid:-}" "${wm_pid:-}" "${xvfb_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+# openbox and the libraries under the window keep their caches and settings in a home of the test's own.
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share \
+  XDG_CACHE_HOME=$work/home/.cache XDG_RUNTIME_DIR=$work/home/run
+mkdir -p -m 700 "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
 convert=/usr/bin/convert  # another program named convert may come first on PATH
 fail() { echo "FAIL: $*"; exit 1; }
 skip() { echo "SKIP: $*"; exit 77; }  # ctest counts it as skipped
