@@ -84,7 +84,7 @@ phase_threads() {
   # releases without their taking and locks it thinks still held: no mutex checks, races only.
   TSAN_OPTIONS=log_path="$reports":report_mutex_bugs=0:detect_deadlocks=0 \
     ctest --test-dir build-threads --output-on-failure -j "$jobs" \
-    -R '^(window\.|output\.window-|SdlHostTest\.|LostSamples\.|PacedSpeaker|SdlKeymap\.|SharpScaling\.)'
+    -R '^(window\.|kept\.|output\.window-|SdlHostTest\.|LostSamples\.|PacedSpeaker|SdlKeymap\.|SharpScaling\.)'
   if compgen -G "$reports.*" >/dev/null; then
     cat "$reports".*
     echo "FAIL: ThreadSanitizer reported the above"
