@@ -4,13 +4,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+export PYTHONDONTWRITEBYTECODE=1  # no __pycache__ in the checkout
 
-phases=(suite warnings package sanitizers fuzz valgrind web)
+phases=(suite warnings package sanitizers threads fuzz valgrind web)
 declare -A headers=(
   [suite]="the test suite (build/)"
   [warnings]="builds with every warning an error, under gcc and clang"
   [package]="the Debian package, checked by lintian, desktop-file-validate, appstreamcli and man, installed by apt"
   [sanitizers]="the test suite under AddressSanitizer and UndefinedBehaviorSanitizer"
+  [threads]="the window's tests under ThreadSanitizer (clang), the real window under Xvfb"
   [fuzz]="libFuzzer: a minute over the whole program, 20 s each over the MIDI reader of --open and the font reader"
   [valgrind]="a full headless run under valgrind memcheck"
   [web]="the page built with emscripten and tested in a headless Chromium"
@@ -62,9 +64,33 @@ phase_package() {
 phase_sanitizers() {
   cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCANTORIVELLE_SANITIZE=ON >/dev/null
   cmake --build build-sanitize -j "$jobs" >/dev/null
-  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  # Whole stacks on allocation (fast_unwind_on_malloc=0): the libraries have no frame pointers, and
+  # tests/lsan.supp names their functions.
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp":print_suppressions=0 \
     ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+}
+
+phase_threads() {
+  # The window runs the program on the main thread and the speaker on SDL's
+  # audio thread: every test that drives src/hosts/sdl, under ThreadSanitizer.
+  local tsan=-fsanitize=thread reports=$PWD/build-threads/tsan-report
+  CC=clang CXX=clang++ cmake -S . -B build-threads -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS=$tsan \
+    -DCMAKE_CXX_FLAGS=$tsan -DCMAKE_EXE_LINKER_FLAGS=$tsan -DCMAKE_MODULE_LINKER_FLAGS=$tsan >/dev/null
+  cmake --build build-threads -j "$jobs" >/dev/null
+  rm -f "$reports".*
+  # Reports go to files: the window's tests keep the program's standard error to themselves.
+  # Xlib takes its display lock in code not built for ThreadSanitizer, which then sees
+  # releases without their taking and locks it thinks still held: no mutex checks, races only.
+  TSAN_OPTIONS=log_path="$reports":report_mutex_bugs=0:detect_deadlocks=0 \
+    ctest --test-dir build-threads --output-on-failure -j "$jobs" \
+    -R '^(window\.|kept\.|output\.window-|SdlHostTest\.|LostSamples\.|PacedSpeaker|SdlKeymap\.|SharpScaling\.)'
+  if compgen -G "$reports.*" >/dev/null; then
+    cat "$reports".*
+    echo "FAIL: ThreadSanitizer reported the above"
+    return 1
+  fi
+  echo "ThreadSanitizer: no report"
 }
 
 # One libFuzzer target from a copy of its seed corpus: run_fuzzer TARGET CORPUS SECONDS MAX_LEN

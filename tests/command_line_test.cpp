@@ -83,9 +83,11 @@ TEST(CommandLine, AnInterruptedHeadlessRunEndsCleanlyWithItsOutputs) {
   const std::string folder = testing::freshFolder("interrupted");
   // The program waits for keys from a pipe that stays open, then gets SIGINT.
   const std::string keys = folder + "/keys";
+  const std::string awaitWaiting =
+      std::string("/usr/bin/python3 '") + CANTORIVELLE_TEST_SCRIPTS + "/await_process.py' $pid --catches INT --blocked-on-input";
   const auto result = runCommand("mkfifo '" + keys + "' && { " + programPath() + " --headless --screenshot '" + folder +
-                                 "/s.png' <'" + keys + "' & pid=$!; exec 3>'" + keys +
-                                 "'; sleep 0.5; kill -INT $pid; wait $pid; }");
+                                 "/s.png' <'" + keys + "' & pid=$!; exec 3>'" + keys + "'; " + awaitWaiting +
+                                 " && kill -INT $pid; wait $pid; }");
   std::filesystem::remove(keys);
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(testing::readPng(folder + "/s.png").width, 640);

@@ -10,6 +10,11 @@
 set -euo pipefail
 
 fail() { echo "FAIL: $*"; exit 1; }
+skip() { echo "SKIP: $*"; exit 77; }  # ctest counts it as skipped
+for tool in desktop-file-validate appstreamcli man rsvg-convert compare identify; do
+  command -v "$tool" >/dev/null || skip "$tool is missing (scripts/setup.sh --for-tests installs it)"
+done
+[[ -f /usr/share/bash-completion/bash_completion ]] || skip "bash-completion is missing (scripts/setup.sh --for-tests installs it)"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 if [[ ${1:-} == --build ]]; then
@@ -18,10 +23,6 @@ if [[ ${1:-} == --build ]]; then
 else
   tree=$(cd "$1" && pwd)
 fi
-for tool in desktop-file-validate appstreamcli man rsvg-convert compare identify; do
-  command -v "$tool" >/dev/null || fail "$tool is missing (scripts/setup.sh --for-tests installs it)"
-done
-[[ -f /usr/share/bash-completion/bash_completion ]] || fail "bash-completion is missing"
 
 program=$tree/usr/bin/cantorivelle
 share=$tree/usr/share

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "machine/display_services.h"
 #include "machine/framebuffer.h"
 #include "hosts/sim/sim_host.h"
@@ -44,12 +46,25 @@ TEST(Framebuffer, LinesIncludeBothEndsAndClipToTheScreen) {
   EXPECT_EQ(diagonal.pixel(20, 15), 4);
   EXPECT_EQ(countColour(diagonal, 4), 11);
 
+  // A line that crosses the screen from outside has, in every one of the
+  // 640 columns, the one pixel nearest the true line (605 rows over 60000
+  // columns: rows 297 to 304 on screen); the box and the line wholly off the
+  // screen add none.
   Framebuffer offScreen;
-  offScreen.drawLine(-30000, -5, 30000, 600, 7);  // crosses the screen from outside
+  offScreen.drawLine(-30000, -5, 30000, 600, 7);
   offScreen.fillBox(700, 10, 900, 20, 7);
   offScreen.drawLine(-10, -10, -10, 500, 7);
-  EXPECT_GT(countColour(offScreen, 7), 0);
-  EXPECT_LT(countColour(offScreen, 7), 700);
+  EXPECT_EQ(countColour(offScreen, 7), Framebuffer::kWidth);
+  for (int x = 0; x < Framebuffer::kWidth; ++x) {
+    const double trueRow = -5 + 605.0 * (x + 30000) / 60000;
+    int inColumn = 0;
+    for (int y = 0; y < Framebuffer::kHeight; ++y) {
+      if (offScreen.pixel(x, y) != 7) continue;
+      ++inColumn;
+      EXPECT_LE(std::abs(y - trueRow), 0.5) << "column " << x << ", row " << y;
+    }
+    EXPECT_EQ(inColumn, 1) << "column " << x;
+  }
 
   Framebuffer vertical;
   vertical.drawLine(610, 50, 610, 30, 15);

@@ -22,7 +22,9 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ElementTree
 
+sys.dont_write_bytecode = True  # no __pycache__ beside the tests
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from private_home import use_private_home  # noqa: E402
 from melodies import MELODIES  # noqa: E402
 
 SKIP = 77  # ctest's code for a test that cannot run here
@@ -34,6 +36,7 @@ needed = {"musescore": MUSESCORE, "musescore-layout": MUSESCORE, "musescore-midi
 if any(shutil.which(tool) is None for tool in needed):
     print(f"SKIP: needs {', '.join(needed)} (scripts/setup.sh --for-tests installs them)")
     sys.exit(SKIP)
+use_private_home()  # MuseScore keeps its workspaces and settings there
 
 # Melodies for the score's layout, besides the shared ones: one on each side of
 # middle C only (the other staff empty), two shorter than a bar, and the widest

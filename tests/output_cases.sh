@@ -7,6 +7,7 @@ set -uo pipefail
 program=$(realpath "$1")
 case_name=$2
 no_unnamed_files=$(realpath "$3")
+await_process_py=$(realpath "$(dirname "$0")/await_process.py")
 work=$(mktemp -d)
 trap 'cd /; rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -47,7 +48,12 @@ start_waiting_run() {
   pid=$!
   exec 3>keys
   printf '22b n88 ' >&3  # notes, but no end
-  sleep 0.5
+  await_input_taken "$pid"
+}
+# await_input_taken PID: until the run has its handlers and has read every key, waiting for more.
+await_input_taken() {
+  env -u LD_PRELOAD /usr/bin/python3 "$await_process_py" "$1" --catches INT --catches TERM --catches HUP \
+    --blocked-on-input || fail "the run did not come to wait for keys"
 }
 end_waiting_run() {
   wait "$pid"
@@ -245,7 +251,7 @@ case "$case_name" in
     pid=$!
     exec 3>keys
     printf '22b n88 ' >&3
-    sleep 0.5
+    await_input_taken "$pid"
     echo old >sticky/late.wav
     exec 3>&-
     wait "$pid"
@@ -340,10 +346,11 @@ case "$case_name" in
     command -v xvfb-run >/dev/null || fail "xvfb-run is missing (scripts/setup.sh --for-tests installs it)"
     # A hang-up ends the window as SIGTERM does, with its outputs complete.
     echo old >a.wav
-    SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash -c '
+    # The window announces its first timed wait once its own handlers are in place.
+    SDL_AUDIODRIVER=dummy CANTORIVELLE_WAIT_LOG=waits xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" bash -c '
       "$0" --wav a.wav --screenshot a.png </dev/null 2>err &
       pid=$!
-      sleep 1.5
+      for _ in $(seq 500); do [[ -s waits ]] && break; sleep 0.02; done
       kill -HUP $pid
       wait $pid
       echo $? >status' "$program"
@@ -351,7 +358,7 @@ case "$case_name" in
     expect_status 0
     is_png a.png
     [[ $(head -c 4 a.wav) == RIFF ]] || fail "a.wav was not replaced by a WAV file"
-    only a.wav a.png status
+    only a.wav a.png status waits
     ;;
   stream-names-are-the-stream)
     # The names of the program's own descriptors are the stream itself, as

@@ -24,6 +24,10 @@ import unittest
 import urllib.parse
 import wave
 
+sys.dont_write_bytecode = True  # no __pycache__ beside the tests
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from private_home import use_private_home  # noqa: E402
+
 from PIL import Image
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -674,4 +678,5 @@ if __name__ == "__main__":
     if len(sys.argv) < 3:
         sys.exit(__doc__)
     NATIVE, PAGE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    use_private_home()  # Chromium keeps crash reports and caches there, beside its profile
     unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)

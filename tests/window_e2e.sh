@@ -10,12 +10,17 @@ icon_files=$5
 picture="/usr/bin/python3 $(dirname "$0")/window_picture.py"
 work=$(mktemp -d)
 trap 'kill "${app_pid:-}" "${wm_pid:-}" "${xvfb_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+# openbox and the libraries under the window keep their caches and settings in a home of the test's own.
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share \
+  XDG_CACHE_HOME=$work/home/.cache XDG_RUNTIME_DIR=$work/home/run
+mkdir -p -m 700 "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
 convert=/usr/bin/convert  # another program named convert may come first on PATH
-for tool in Xvfb xdotool "$convert" /usr/bin/import; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/setup.sh --for-tests installs it)"; exit 1; }
-done
-
 fail() { echo "FAIL: $*"; exit 1; }
+skip() { echo "SKIP: $*"; exit 77; }  # ctest counts it as skipped
+for tool in Xvfb xdotool xprop xset xwininfo "$convert" /usr/bin/import /usr/bin/compare /usr/bin/python3; do
+  command -v "$tool" >/dev/null || skip "$tool is missing (scripts/setup.sh --for-tests installs it)"
+done
+/usr/bin/python3 -c 'import PIL' 2>/dev/null || skip "python3-pil is missing (scripts/setup.sh --for-tests installs it)"
 no_display_line="cantorivelle: no display to open a window on; --headless runs without one"
 
 start_display() {  # start_display [WIDTHxHEIGHT]
@@ -26,11 +31,29 @@ start_display() {  # start_display [WIDTHxHEIGHT]
   export DISPLAY=":$(head -n1 "$work/display")"
   unset WAYLAND_DISPLAY
   export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+  export CANTORIVELLE_WAIT_LOG="$work/waits"  # the window's line for each timed wait it begins
+}
+
+# Waits until the window has begun its Nth timed wait for a key: a press from then on ends it.
+begun_wait() {  # begun_wait N [SECONDS, 30 unless given]
+  for _ in $(seq $(( ${2:-30} * 50 ))); do
+    (( $(cat "$work/waits" 2>/dev/null | wc -l) >= $1 )) && return
+    sleep 0.02
+  done
+  fail "timed wait $1 did not begin: $(cat "$work/err")"
+}
+
+# Shift alone ends each of the three timed waits of the start-up screens and types nothing.
+end_start_up_waits() {
+  for wait in 1 2 3; do
+    begun_wait "$wait"
+    xdotool key --window "$window" shift
+  done
 }
 
 # Minimum sizes and full screen are the window manager's to grant.
 start_window_manager() {
-  command -v openbox >/dev/null || fail "openbox is missing (scripts/setup.sh --for-tests installs it)"
+  command -v openbox >/dev/null || skip "openbox is missing (scripts/setup.sh --for-tests installs it)"
   openbox --sm-disable >"$work/openbox.log" 2>&1 &
   wm_pid=$!
   for _ in $(seq 100); do
@@ -48,15 +71,13 @@ start_window_manager() {
 # The window's size as the X server has it.
 window_size() { xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p'; }
 
-# Shift alone ends each of the three timed waits and types nothing: the editor
-# follows. A press that comes before a wait has begun does not end it, so
-# presses go on until the staves are there.
+# Ends the start-up screens' waits, then waits for the staves to be drawn.
 to_the_editor() {
-  for _ in $(seq 20); do
-    xdotool key --window "$window" shift
-    sleep 0.3
+  end_start_up_waits
+  for _ in $(seq 50); do
     shot "$work/where.png"
     $picture editor "$work/where.png" && return
+    sleep 0.1
   done
   fail "the editor did not come"
 }
@@ -114,7 +135,7 @@ case "$case_name" in
   title-screen)
     start_display
     start_program
-    sleep 1
+    begun_wait 1  # the title is drawn
     shot "$work/title.png"
     size=$("$convert" "$work/title.png" -format '%w %h' info:)
     [[ "$size" == "1280 960" ]] || fail "window size $size"
@@ -131,9 +152,9 @@ case "$case_name" in
     [[ "$case_name" == f11-* ]] && key=F11
     start_display
     start_program
-    sleep 0.8
+    begun_wait 1
     xdotool key --window "$window" "$key"
-    sleep 1.2  # well inside the 5 s the title would stay
+    begun_wait 2 3  # well inside the 5 s the title would stay
     shot "$work/second.png"
     $picture colours "$work/second.png" '#000000' '#00AA00' || fail "expected the instruction screen"
     [[ "$(window_size)" == "1280x960" ]] || fail "the window changed size: $(window_size)"
@@ -186,7 +207,7 @@ case "$case_name" in
   close-button)
     start_display
     start_program
-    sleep 0.5
+    begun_wait 1
     "$close_window" "$window"
     wait_exit 5
     [[ "$status" == 0 ]] || fail "exit status $status after the close button"
@@ -194,7 +215,7 @@ case "$case_name" in
   sigterm)
     start_display
     start_program
-    sleep 0.5
+    begun_wait 1  # the window's handlers are in place
     kill -TERM "$app_pid"
     wait_exit 5
     [[ "$status" == 0 ]] || fail "exit status $status after SIGTERM"
@@ -203,20 +224,21 @@ case "$case_name" in
     # Shift alone ends each of the three timed waits and types nothing.
     start_display
     start_program --screenshot "$work/window-final.png"
-    xdotool key --window "$window" shift; sleep 0.3
-    xdotool key --window "$window" shift; sleep 0.3
-    xdotool key --window "$window" shift; sleep 0.5
+    end_start_up_waits
     xset q | grep -q "Num Lock: *on" || xdotool key 77   # raw keycode of Num Lock
     xset q | grep -q "Num Lock: *on" || fail "Num Lock would not turn on"
     for code in 88 88 88 80 11 11; do  # keypad 2, 2, 2, keypad 8, then the digit key 2 twice
       xdotool key "$code"; sleep 0.05
     done
     xdotool key 80 56  # keypad 8, then b: a hollow half note
-    sleep 0.5
-    shot "$work/window.png"
-    "$convert" "$work/window.png" -sample 50% "$work/window-640.png"
     printf '2228228b' | "$program" --headless --screenshot "$work/expected.png" >/dev/null
-    differing=$(/usr/bin/compare -metric AE "$work/window-640.png" "$work/expected.png" null: 2>&1 || true)
+    for _ in $(seq 50); do  # until the window has drawn the last key
+      shot "$work/window.png"
+      "$convert" "$work/window.png" -sample 50% "$work/window-640.png"
+      differing=$(/usr/bin/compare -metric AE "$work/window-640.png" "$work/expected.png" null: 2>&1 || true)
+      [[ "$differing" == 0 ]] && break
+      sleep 0.1
+    done
     [[ "$differing" == 0 ]] || fail "$differing pixels differ from the headless run of the same keys"
     xdotool key q
     wait_exit 5
@@ -229,7 +251,7 @@ case "$case_name" in
     start_display
     export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/device.raw"
     start_program_with_input "$work/keys" --wav "$work/window.wav"
-    for _ in 1 2 3; do xdotool key --window "$window" shift; sleep 0.3; done  # presses still end the waits
+    end_start_up_waits  # presses still end the waits
     wait_exit 30
     [[ "$status" == 0 ]] || fail "exit status $status: $(cat "$work/err")"
     python3 - "$work/expected.wav" "$work/device.raw" "$work/window.wav" <<'PY' || fail "the device's samples differ"
@@ -257,8 +279,7 @@ PY
       || fail "headless run failed"
     start_display
     start_program --open "$work/kept.mid" --midi "$work/window.mid" --wav "$work/window.wav"
-    for _ in 1 2 3; do xdotool key --window "$window" shift; sleep 0.3; done
-    sleep 0.5
+    end_start_up_waits
     xdotool key --window "$window" s
     wait_exit 30
     [[ "$status" == 0 ]] || fail "exit status $status: $(cat "$work/err")"
@@ -272,13 +293,21 @@ PY
     [[ "$(head -n1 "$work/err")" == "$no_display_line" ]] || fail "first line: $(cat "$work/err")"
     [[ "$(cat "$work/err")" == "$no_display_line" ]] || fail "more than the one line: $(cat "$work/err")"
     ;;
-  display-lost)
-    # The X server goes away mid-run: the run ends as at SIGTERM, its outputs complete.
+  display-lost|display-shut-down)
+    # The X server goes away mid-run: killed, or shut down with the session
+    # (its window manager's end first sends events about the root window's
+    # properties, which the window is still reading when the server goes).
+    # The run ends as at SIGTERM, its outputs complete.
     mkdir "$work/kept"
     start_display
+    [[ "$case_name" == display-shut-down ]] && start_window_manager
     start_program --wav "$work/kept/melody.wav" --midi "$work/kept/melody.mid"
-    sleep 0.5
-    kill -KILL "$xvfb_pid"
+    begun_wait 1
+    if [[ "$case_name" == display-shut-down ]]; then
+      kill -TERM "$wm_pid" "$xvfb_pid"
+    else
+      kill -KILL "$xvfb_pid"
+    fi
     wait_exit 5
     [[ "$status" == 0 ]] || fail "exit status $status when the display went away: $(cat "$work/err")"
     grep -q "the display went away" "$work/err" || fail "nothing said: $(cat "$work/err")"
@@ -291,7 +320,7 @@ PY
     start_display
     export SDL_AUDIODRIVER=alsa AUDIODEV=hw:9
     start_program
-    sleep 0.5
+    begun_wait 1  # the window's handlers are in place
     kill -TERM "$app_pid"
     wait_exit 5
     [[ "$status" == 0 ]] || fail "exit status $status without a sound card"

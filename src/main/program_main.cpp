@@ -148,9 +148,12 @@ int runInWindow(RunOutputs& outputs, const ConsoleFont& font, const std::vector<
   noticeKeysEnded(status, host->keysEnded());
   host->closeAudio();
   outputs.samplesLost(host->samplesLost());
-  host.reset();
   setSignalHandler({SIGINT, SIGTERM, SIGHUP}, alreadyEnding);
-  return finalStatus(status, outputs.complete(io, state, &font));
+  // `io` works through the host: the outputs are completed while it still
+  // exists, and the window closes after them.
+  const bool outputsWritten = outputs.complete(io, state, &font);
+  host.reset();
+  return finalStatus(status, outputsWritten);
 }
 
 // A font named with --font is read once, at start, in every mode; without

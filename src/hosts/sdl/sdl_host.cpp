@@ -104,6 +104,7 @@ bool SdlHost::inputReadable() {
 void SdlHost::waitForKeyPress(Cycles deadline) {
   service();
   const std::uint64_t pressesBefore = events_->keyboard().pressCount();
+  waitAnnouncer_.waitBegan(now(), deadline);  // a press from here on ends the wait
   while (!events_->quitRequested() && events_->keyboard().pressCount() == pressesBefore) {
     if (now() >= deadline) return;
     const bool untilInput = input_ && deadline == kNever;

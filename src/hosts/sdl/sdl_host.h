@@ -15,6 +15,7 @@
 
 #include "hosts/byte_input.h"
 #include "hosts/sdl/speaker_device.h"
+#include "hosts/sdl/wait_announcer.h"
 #include "hosts/sdl/wall_clock.h"
 #include "hosts/sdl/window_events.h"
 #include "hosts/sdl/window_host.h"
@@ -69,6 +70,7 @@ class SdlHost final : public WindowHost, private SpeakerPace {
   std::unique_ptr<WindowEvents> events_;
   std::unique_ptr<SpeakerDevice> speaker_;
   WallClock::TimePoint nextService_{};
+  WaitAnnouncer waitAnnouncer_;
 };
 
 }  // namespace cantorivelle

@@ -90,11 +90,13 @@ void WindowEvents::waitUntil(WallClock::TimePoint until, int alsoFd) {
   }
   int timeoutMs = millisecondsUntil(until);
   const int displayFd = screen_.displayFd();
-  if (alsoFd >= 0 && displayFd >= 0) {
-    // Both at once: SDL cannot wait on another descriptor. SDL has just
+  if (displayFd >= 0) {
+    // The display's socket, and redirected input when asked. SDL has just
     // taken every event Xlib had read, so the socket tells of any new one.
+    // (SDL's own wait would, on a socket the server has closed, go round
+    // until its timeout.)
     pollfd sources[] = {{displayFd, POLLIN, 0}, {alsoFd, POLLIN, 0}};
-    poll(sources, 2, timeoutMs);  // a signal (SIGTERM) ends it early too
+    poll(sources, alsoFd >= 0 ? 2 : 1, timeoutMs);  // a signal (SIGTERM) ends it early too
     handlePending();
     return;
   }
