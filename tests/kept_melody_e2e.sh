@@ -30,11 +30,13 @@ start_display() {  # start_display [WIDTHxHEIGHT]
   export DISPLAY=":$(head -n1 "$work/display")"
   unset WAYLAND_DISPLAY
   export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+  export CANTORIVELLE_WAIT_LOG="$work/waits"  # the window's line for each timed wait it begins
 }
 
 # Starts the program in its window; its standard input is /dev/null, as a
 # desktop launcher gives it, so keys come from the window.
 start_program() {
+  : >"$work/waits"
   "$program" "$@" </dev/null >"$work/out" 2>"$work/err" &
   app_pid=$!
   window=$(timeout 10 xdotool search --sync --name '^Cantorivelle$' | head -n1) || fail "no window appeared"
@@ -42,14 +44,26 @@ start_program() {
 
 shot() { /usr/bin/import -window "$window" "$1"; }
 
-# Shift alone ends each of the three timed waits and types nothing; presses
-# go on until the staves are there.
+# Waits until the window has begun its Nth timed wait for a key: a press from then on ends it.
+begun_wait() {  # begun_wait N
+  for _ in $(seq 1500); do
+    (( $(wc -l <"$work/waits") >= $1 )) && return
+    sleep 0.02
+  done
+  fail "timed wait $1 did not begin: $(cat "$work/err")"
+}
+
+# Shift alone ends each of the three timed waits and types nothing; then the
+# staves are awaited.
 to_the_editor() {
-  for _ in $(seq 20); do
+  for wait in 1 2 3; do
+    begun_wait "$wait"
     xdotool key --window "$window" shift
-    sleep 0.3
+  done
+  for _ in $(seq 50); do
     shot "$work/where.png"
     $picture editor "$work/where.png" && return
+    sleep 0.1
   done
   fail "the editor did not come"
 }

@@ -57,9 +57,10 @@ start_window_manager() {
   openbox --sm-disable >"$work/openbox.log" 2>&1 &
   wm_pid=$!
   for _ in $(seq 100); do
-    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window; then
-      # It announces itself a moment before it maps what asks to be: a window
-      # that comes in between waits for ever in SDL for its first map.
+    # It announces itself before it has said what it supports and before it
+    # maps what asks to be: the last of its hints is the sign that it is ready.
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window &&
+       xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW; then
       sleep 0.5
       return
     fi
