@@ -7,6 +7,7 @@
 #include <atomic>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 
 namespace cantorivelle {
 namespace {
@@ -21,10 +22,13 @@ int noteTheLoss(Display*) {
 }
 
 // Called by Xlib after noteTheLoss, instead of its own exit. Leaves the call
-// into SDL through C frames only; outside one it returns, and Xlib returns
-// an empty result.
+// into SDL through C frames only. Every call that talks to the display runs
+// inside one; were one outside, Xlib would wait for ever on the dead
+// connection, so the process ends there as Xlib's own handler would end it.
 void leaveTheCall(Display*, void*) {
   if (leaveTo != nullptr) std::longjmp(*leaveTo, 1);
+  std::fputs("cantorivelle: the display went away outside a call that can be left; the run ends at once\n", stderr);
+  std::_Exit(1);
 }
 
 }  // namespace

@@ -66,10 +66,9 @@ SdlHost::SdlHost(const ConsoleFont& font, const WindowOptions& options) {
 
 SdlHost::~SdlHost() {
   speaker_.reset();
-  const bool lost = displayLost();
   events_.reset();
   screen_.reset();
-  if (!lost) SDL_Quit();  // with the display gone, closing it would only fail again
+  withDisplay([] { SDL_Quit(); });  // with the display gone, closing it would only fail again
 }
 
 void SdlHost::present() {

@@ -26,12 +26,15 @@ WindowScreen::WindowScreen(const ConsoleFont& font, bool wholeMultiplesOnly)
 WindowScreen::~WindowScreen() { release(); }
 
 void WindowScreen::release() {
-  if (displayLost()) return;  // every call would go to a display that is gone
-  if (scaled_) SDL_DestroyTexture(scaled_);
-  if (graphicsTexture_) SDL_DestroyTexture(graphicsTexture_);
-  if (textTexture_) SDL_DestroyTexture(textTexture_);
-  if (renderer_) SDL_DestroyRenderer(renderer_);
-  if (window_) SDL_DestroyWindow(window_);
+  // Closing the window talks to the display, which may go away meanwhile;
+  // once it is gone every call would go to a display that is gone.
+  withDisplay([this] {
+    if (scaled_) SDL_DestroyTexture(scaled_);
+    if (graphicsTexture_) SDL_DestroyTexture(graphicsTexture_);
+    if (textTexture_) SDL_DestroyTexture(textTexture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+  });
   scaled_ = graphicsTexture_ = textTexture_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
