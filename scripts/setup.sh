@@ -46,7 +46,7 @@ test_packages=(
   acl attr                                                                           # output cases: getfacl, getfattr
   lintian desktop-file-utils appstream man-db bash-completion librsvg2-bin          # the package's files
 )
-package_packages=(dpkg-dev)  # scripts/package.sh
+package_packages=(dpkg-dev debhelper)  # scripts/package.sh
 
 build=1 program_only=0 for_tests=0 for_package=0
 while (( $# )); do
