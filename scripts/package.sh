@@ -19,7 +19,7 @@ while (( $# )); do
   shift
 done
 
-scripts/setup.sh --for-package --no-build
+scripts/setup.sh --for-program --for packaging --no-build
 
 version=$(sed -n 's/^project(cantorivelle VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 changelog_version=$(dpkg-parsechangelog -l debian/changelog -S Version)
