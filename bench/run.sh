@@ -3,6 +3,7 @@
 # and frugal it is. Installs what it needs first (scripts/setup.sh).
 # Usage: bench/run.sh
 set -euo pipefail
+export CANTORIVELLE_RUN_BY=${CANTORIVELLE_RUN_BY:-bench/run.sh}  # the script that messages about missing packages name
 cd "$(dirname "$0")/.."
 scripts/setup.sh --for-tests --no-build
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"

@@ -4,6 +4,7 @@
 # Install it with apt (as root, or through sudo):
 #   apt install ./build-package/cantorivelle_VERSION_ARCH.deb
 set -euo pipefail
+export CANTORIVELLE_RUN_BY=${CANTORIVELLE_RUN_BY:-scripts/package.sh}  # the script that messages about missing packages name
 cd "$(dirname "$0")/.."
 root=$PWD
 usage() { sed -n '2,5s/^# \{0,1\}//p' "$0"; }

@@ -2,6 +2,7 @@
 # Sets everything up, builds, and runs every test, phase by phase.
 # A phase is a function phase_NAME, listed in `phases` with its header.
 set -euo pipefail
+export CANTORIVELLE_RUN_BY=${CANTORIVELLE_RUN_BY:-scripts/test.sh}  # the script that messages about missing packages name
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 export PYTHONDONTWRITEBYTECODE=1  # no __pycache__ in the checkout
