@@ -11,7 +11,7 @@ phases=(suite warnings package sanitizers threads fuzz valgrind web)
 declare -A headers=(
   [suite]="the test suite (build/)"
   [warnings]="builds with every warning an error, under gcc and clang"
-  [package]="the Debian package, checked by lintian, desktop-file-validate, appstreamcli and man, installed by apt"
+  [package]="the Debian package, checked by lintian, desktop-file-validate, appstreamcli and man, installed by apt, here and on a fresh minimal Debian"
   [sanitizers]="the test suite under AddressSanitizer and UndefinedBehaviorSanitizer"
   [threads]="the window's tests under ThreadSanitizer (clang), the real window under Xvfb"
   [fuzz]="libFuzzer: 10 s over the whole program, the MIDI reader of --open and the font reader, new inputs merged into their corpora"
@@ -72,6 +72,10 @@ phase_package() {
   fi
   (( EUID == 0 )) && install=(--install)  # CI's fresh machine: apt installs it, then removes it
   tests/package_check.sh "${install[@]}" "$deb"
+  echo "-- on a fresh minimal Debian (build-debian/ keeps it)"
+  local status=0
+  tests/fresh_debian_install.sh "$deb" "$PWD/build-debian" || status=$?
+  (( status == 0 || status == 77 )) || return 1
 }
 
 phase_sanitizers() {
