@@ -3,16 +3,16 @@
 # dpkg-buildpackage and prints the path of the .deb as its last line.
 # Install it with apt (as root, or through sudo):
 #   apt install ./build-package/cantorivelle_VERSION_ARCH.deb
+# --werror makes every warning an error and compiles the tests and benchmarks
+# too (scripts/test.sh's warnings phase; the package is the same).
 set -euo pipefail
 export CANTORIVELLE_RUN_BY=${CANTORIVELLE_RUN_BY:-scripts/package.sh}  # the script that messages about missing packages name
 cd "$(dirname "$0")/.."
 root=$PWD
-usage() { sed -n '2,5s/^# \{0,1\}//p' "$0"; }
+usage() { sed -n '2,7s/^# \{0,1\}//p' "$0"; }
 werror=0
 while (( $# )); do
   case "$1" in
-    # scripts/test.sh's warnings phase: the same build, with every warning an
-    # error and the tests and benchmarks compiled too (not run).
     --werror) werror=1 ;;
     --help) usage; exit 0 ;;
     *) echo "scripts/package.sh: unknown option '$1'" >&2; usage >&2; exit 2 ;;
