@@ -3,6 +3,7 @@
 # and frugal it is. Installs what it needs first (scripts/setup.sh).
 # Usage: bench/run.sh
 set -euo pipefail
+export CANTORIVELLE_RUN_BY=${CANTORIVELLE_RUN_BY:-bench/run.sh}  # the script that messages about missing packages name
 cd "$(dirname "$0")/.."
 scripts/setup.sh --for-tests --no-build
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"
@@ -14,6 +15,10 @@ trap 'kill "${xvfb_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
 
 echo
 echo "== models (Google Benchmark)"
+# Debian builds libbenchmark without NDEBUG, so it warns "Library was built as
+# DEBUG": that is its own set-up and reporting. The timed loops are inlined
+# from its header and built here in Release, so the figures are not affected.
+echo "(the library's DEBUG warning below concerns its own set-up and reports; the timed loops are built here in Release)"
 build-bench/bench/cantorivelle_bench --benchmark_min_time=0.5
 
 echo
@@ -21,29 +26,38 @@ echo "== whole headless runs"
 /usr/bin/python3 bench/headless_runs.py "$program" build-bench
 
 echo
-echo "== libFuzzer over the whole program (ASan and UBSan, one core, 20 s)"
+echo "== libFuzzer, a minute over each target (ASan and UBSan, one core)"
+# The long runs; the test phase runs each target for 10 s and merges what is new.
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCANTORIVELLE_FUZZ=ON \
   -DCANTORIVELLE_TESTS=OFF >/dev/null
-cmake --build build-fuzz -j "$(nproc)" --target fuzz_program >/dev/null
-mkdir "$work/corpus"
-cp tests/fuzz/corpus/* "$work/corpus/"
-build-fuzz/fuzz_program -max_total_time=20 -max_len=1024 -print_final_stats=1 "$work/corpus" 2>&1 |
-  awk '/stat::number_of_executed_units/ {runs = $2} /stat::average_exec_per_sec/ {rate = $2}
-       END {printf "%d inputs in 20 s: %d inputs a second on one core\n", runs, rate}'
+cmake --build build-fuzz -j "$(nproc)" --target fuzz_program fuzz_midi_reader fuzz_font >/dev/null
+for target in "fuzz_program corpus 1024" "fuzz_midi_reader midi_corpus 4096" "fuzz_font font-corpus 8192"; do
+  read -r name folder max_len <<<"$target"
+  mkdir "$work/$folder"
+  cp tests/fuzz/"$folder"/* "$work/$folder/"
+  build-fuzz/"$name" -max_total_time=60 -max_len="$max_len" -print_final_stats=1 "$work/$folder" 2>&1 |
+    awk -v name="$name" '/^#[0-9]+/ && / cov: / {for (i = 1; i < NF; i++) if ($i == "cov:") cov = $(i + 1)}
+         /stat::number_of_executed_units/ {runs = $2} /stat::average_exec_per_sec/ {rate = $2}
+         END {printf "%s: %d inputs in 60 s, %d inputs a second on one core, %d edges covered\n", name, runs, rate, cov}'
+done
 
 echo
 echo "== bad inputs and piped outputs"
 python3 - "$program" "$work" <<'PY'
-import gzip, os, subprocess, sys
+import gzip, os, subprocess, sys, time
 program, work = sys.argv[1], sys.argv[2]
 with open(f"{work}/bomb.psf.gz", "wb") as bomb:
     bomb.write(gzip.compress(bytes(256 << 20), 9))  # 256 MiB of zeros
 os.mkfifo(f"{work}/fifo.psf")
 def measure(what, arguments, stdin=b""):
-    run = subprocess.run(["/usr/bin/time", "-f", "%e %M", program, "--headless", *arguments], input=stdin,
+    # GNU time gives the peak memory of the program alone, but its clock counts
+    # in 10 ms: the wall time is read here, around it, to the microsecond.
+    began = time.perf_counter()
+    run = subprocess.run(["/usr/bin/time", "-f", "%M", program, "--headless", *arguments], input=stdin,
                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    seconds, kb = run.stderr.decode().split()[-2:]
-    print(f"{what}: exit {run.returncode} after {float(seconds) * 1000:.0f} ms, peak resident memory {int(kb) / 1024:.1f} MB")
+    elapsed = time.perf_counter() - began
+    kb = run.stderr.decode().split()[-1]
+    print(f"{what}: exit {run.returncode} after {elapsed * 1000:.2f} ms, peak resident memory {int(kb) / 1024:.1f} MB")
 for name, path in [("--font /dev/zero", "/dev/zero"), ("--font FIFO", f"{work}/fifo.psf"),
                    ("--font gzip bomb (256 MiB of zeros)", f"{work}/bomb.psf.gz")]:
     measure(name, ["--font", path])

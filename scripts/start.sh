@@ -4,6 +4,7 @@
 # on (for instance --wav melody.wav); file names are taken from the folder
 # you call it from.
 set -euo pipefail
+export CANTORIVELLE_RUN_BY=${CANTORIVELLE_RUN_BY:-scripts/start.sh}  # the script that messages about missing packages name
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" --for-program --no-build
 echo "Building Cantorivelle in $root/build-start"

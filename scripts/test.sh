@@ -2,6 +2,7 @@
 # Sets everything up, builds, and runs every test, phase by phase.
 # A phase is a function phase_NAME, listed in `phases` with its header.
 set -euo pipefail
+export CANTORIVELLE_RUN_BY=${CANTORIVELLE_RUN_BY:-scripts/test.sh}  # the script that messages about missing packages name
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 export PYTHONDONTWRITEBYTECODE=1  # no __pycache__ in the checkout
@@ -10,10 +11,10 @@ phases=(suite warnings package sanitizers threads fuzz valgrind web)
 declare -A headers=(
   [suite]="the test suite (build/)"
   [warnings]="builds with every warning an error, under gcc and clang"
-  [package]="the Debian package, checked by lintian, desktop-file-validate, appstreamcli and man, installed by apt"
+  [package]="the Debian package, checked by lintian, desktop-file-validate, appstreamcli and man, installed by apt, here and on a fresh minimal Debian"
   [sanitizers]="the test suite under AddressSanitizer and UndefinedBehaviorSanitizer"
   [threads]="the window's tests under ThreadSanitizer (clang), the real window under Xvfb"
-  [fuzz]="libFuzzer: a minute over the whole program, 20 s each over the MIDI reader of --open and the font reader"
+  [fuzz]="libFuzzer: 10 s over the whole program, the MIDI reader of --open and the font reader, new inputs merged into their corpora"
   [valgrind]="a full headless run under valgrind memcheck"
   [web]="the page built with emscripten and tested in a headless Chromium"
 )
@@ -22,9 +23,11 @@ usage() {
   cat <<EOF
 Usage: scripts/test.sh [OPTION]...
 Installs what the tests need (scripts/setup.sh --for-tests), builds, and runs
-every phase of the tests in order, stopping at the first that fails.
+every phase of the tests in order, stopping at the first that fails. A phase
+run alone installs only what it uses (scripts/setup.sh --for PHASE).
 
-  --quick        the test suite only
+  --quick        the test suite only, without the notation programs
+                 (MuseScore, LilyPond: their tests skip unless installed)
   --phase NAME   run only this phase (may be given more than once)
   --list         list the phases
   --help         show this help
@@ -34,19 +37,24 @@ $(for phase in "${phases[@]}"; do printf '  %-12s %s\n' "$phase" "${headers[$pha
 EOF
 }
 
+# needs GROUP [--no-build]: what the phase uses, installed before it runs.
+needs() { scripts/setup.sh --for "$@"; }
+
 phase_suite() {
+  needs "$suite_group"
   ctest --test-dir build --output-on-failure -j "$jobs"
 }
 
+# The package built by the warnings phase, which the package phase checks.
+werror_deb=
+
 phase_warnings() {
-  # gcc as the package builds (with Debian's flags only), clang as developers do.
-  echo "-- gcc, with dpkg-buildflags as scripts/package.sh builds"
-  flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
-  CC=gcc CXX=g++ cmake -S . -B build-werror-gcc -DCMAKE_BUILD_TYPE=None -DCANTORIVELLE_WERROR=ON \
-    -DCANTORIVELLE_BENCHMARKS=ON -DCMAKE_C_FLAGS="$(flags CFLAGS) $(flags CPPFLAGS)" \
-    -DCMAKE_CXX_FLAGS="$(flags CXXFLAGS) $(flags CPPFLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" \
-    -DCMAKE_MODULE_LINKER_FLAGS="$(flags LDFLAGS)" >/dev/null
-  cmake --build build-werror-gcc -j "$jobs" >/dev/null
+  needs warnings --no-build
+  # gcc as the package builds it: the package's own build, with every
+  # warning an error and the tests and benchmarks compiled too. clang as
+  # developers build.
+  echo "-- gcc: the Debian package's build (scripts/package.sh --werror)"
+  werror_deb=$(scripts/package.sh --werror | tail -n 1)
   echo "-- clang, RelWithDebInfo"
   CC=clang CXX=clang++ cmake -S . -B build-werror-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCANTORIVELLE_WERROR=ON -DCANTORIVELLE_BENCHMARKS=ON >/dev/null
@@ -55,13 +63,23 @@ phase_warnings() {
 }
 
 phase_package() {
-  local deb install=()
-  deb=$(scripts/package.sh | tail -n 1)
+  local deb=$werror_deb install=()
+  needs package --no-build
+  if [[ -n $deb ]]; then
+    echo "-- the package built by the warnings phase: $deb"
+  else
+    deb=$(scripts/package.sh | tail -n 1)
+  fi
   (( EUID == 0 )) && install=(--install)  # CI's fresh machine: apt installs it, then removes it
   tests/package_check.sh "${install[@]}" "$deb"
+  echo "-- on a fresh minimal Debian (build-debian/ keeps it)"
+  local status=0
+  tests/fresh_debian_install.sh "$deb" "$PWD/build-debian" || status=$?
+  (( status == 0 || status == 77 )) || return 1
 }
 
 phase_sanitizers() {
+  needs sanitizers --no-build
   cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCANTORIVELLE_SANITIZE=ON >/dev/null
   cmake --build build-sanitize -j "$jobs" >/dev/null
   # Whole stacks on allocation (fast_unwind_on_malloc=0): the libraries have no frame pointers, and
@@ -72,6 +90,7 @@ phase_sanitizers() {
 }
 
 phase_threads() {
+  needs threads --no-build
   # The window runs the program on the main thread and the speaker on SDL's
   # audio thread: every test that drives src/hosts/sdl, under ThreadSanitizer.
   local tsan=-fsanitize=thread reports=$PWD/build-threads/tsan-report
@@ -93,7 +112,9 @@ phase_threads() {
   echo "ThreadSanitizer: no report"
 }
 
-# One libFuzzer target from a copy of its seed corpus: run_fuzzer TARGET CORPUS SECONDS MAX_LEN
+# One libFuzzer target, run on a copy of its corpus, whose new inputs that
+# reach code the corpus did not are then merged into it (libFuzzer's -merge=1,
+# files named by their content): run_fuzzer TARGET CORPUS SECONDS MAX_LEN
 run_fuzzer() {
   local target=$1 seeds=$2 total=$3 max_len=$4
   local corpus log=build-fuzz/$target.log
@@ -102,35 +123,46 @@ run_fuzzer() {
   (cd build-fuzz && exec "./$target" -fork="$jobs" -max_total_time="$total" -max_len="$max_len" \
      -print_final_stats=1 "$corpus" >"$target.log" 2>&1) &
   local fuzzer=$! seconds=0 status=0
-  # libFuzzer reports into its log; show where it stands every 10 s.
+  # libFuzzer reports into its log; show where it stands every 5 s.
   while kill -0 "$fuzzer" 2>/dev/null; do
     sleep 1
-    if (( ++seconds % 10 == 0 )); then
+    if (( ++seconds % 5 == 0 )); then
       echo "$target, ${seconds} s: $(grep -E '^#[0-9]+: cov' "$log" | tail -n 1 |
         sed -E 's/^#([0-9]+): cov: ([0-9]+).*exec\/s ([0-9]+).*crash: ([0-9/]+).*/\1 inputs, \2 edges covered, \3 inputs a second, \4 ooms\/timeouts\/crashes/')"
     fi
   done
   wait "$fuzzer" || status=$?
-  rm -rf "$corpus"
   if (( status )); then
+    rm -rf "$corpus"
     tail -n 60 "$log"
     echo "FAIL: the fuzzer found a fault in $target (exit status $status; log: $log)"
     return 1
   fi
   grep -E "INFO: fuzzed for|exec/s" "$log" | tail -n 2
+  local before after
+  before=$(find "$seeds" -type f | wc -l)
+  build-fuzz/"$target" -merge=1 -max_len="$max_len" "$seeds" "$corpus" >"build-fuzz/$target.merge.log" 2>&1 ||
+    { rm -rf "$corpus"; tail -n 20 "build-fuzz/$target.merge.log"; echo "FAIL: merging into $seeds"; return 1; }
+  after=$(find "$seeds" -type f | wc -l)
+  rm -rf "$corpus"
+  echo "$target: $((after - before)) new inputs merged into $seeds ($after in all)"
 }
 
+# Each target's coverage levels off within a few seconds; the long runs are
+# bench/run.sh's.
 phase_fuzz() {
+  needs fuzz --no-build
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCANTORIVELLE_FUZZ=ON \
     -DCANTORIVELLE_TESTS=OFF >/dev/null
   cmake --build build-fuzz -j "$jobs" --target fuzz_program fuzz_midi_reader fuzz_font >/dev/null
-  run_fuzzer fuzz_program tests/fuzz/corpus 60 1024
-  run_fuzzer fuzz_midi_reader tests/fuzz/midi_corpus 20 4096
-  run_fuzzer fuzz_font tests/fuzz/font-corpus 20 8192
+  run_fuzzer fuzz_program tests/fuzz/corpus 10 1024
+  run_fuzzer fuzz_midi_reader tests/fuzz/midi_corpus 10 4096
+  run_fuzzer fuzz_font tests/fuzz/font-corpus 10 8192
 }
 
 phase_valgrind() {
   local work
+  needs valgrind
   work=$(mktemp -d)
   printf '%120s' '' | valgrind -q --error-exitcode=1 --leak-check=full \
     --show-leak-kinds=definite,indirect,possible --errors-for-leak-kinds=definite,indirect,possible \
@@ -140,14 +172,15 @@ phase_valgrind() {
 }
 
 phase_web() {
+  needs web
   scripts/build-web.sh
   /usr/bin/python3 tests/web_e2e.py build/cantorivelle build-web
 }
 
-selected=()
+selected=() suite_group=suite
 while (( $# )); do
   case "$1" in
-    --quick) selected+=(suite) ;;
+    --quick) selected+=(suite); suite_group=quick ;;
     --phase)
       [[ -n "${2:-}" && -n "${headers[${2:-}]+known}" ]] || {
         echo "scripts/test.sh: --phase needs one of: ${phases[*]}" >&2; exit 2; }
@@ -158,11 +191,15 @@ while (( $# )); do
   esac
   shift
 done
-(( ${#selected[@]} )) || selected=("${phases[@]}")
+everything=0
+(( ${#selected[@]} )) || { selected=("${phases[@]}"); everything=1; }
 mapfile -t selected < <(printf '%s\n' "${selected[@]}" | awk '!seen[$0]++')
 
-echo "== set-up: scripts/setup.sh --for-tests"
-scripts/setup.sh --for-tests
+# Every phase: everything is installed first, as on CI's fresh machine.
+if (( everything )); then
+  echo "== set-up: scripts/setup.sh --for-tests"
+  scripts/setup.sh --for-tests
+fi
 count=0
 for phase in "${phases[@]}"; do
   [[ " ${selected[*]} " == *" $phase "* ]] || continue

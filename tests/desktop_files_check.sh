@@ -37,7 +37,14 @@ echo "application id: $app_id"
 report=$(desktop-file-validate "$entry" 2>&1) || true
 [[ -z $report ]] || fail "desktop-file-validate: $report"
 grep -qx "Icon=$app_id" "$entry" || fail "the desktop entry's icon is not $app_id"
-grep -qx "Exec=cantorivelle" "$entry" || fail "the desktop entry does not start cantorivelle"
+grep -qx "Exec=cantorivelle %f" "$entry" || fail "the desktop entry does not start cantorivelle with the file opened"
+grep -qx "MimeType=audio/midi;audio/x-midi;" "$entry" || fail "the desktop entry does not open MIDI files"
+# The window's class is the entry's name (window_e2e.sh reads it with xprop).
+grep -qx "StartupWMClass=$app_id" "$entry" || fail "the desktop entry's StartupWMClass is not $app_id"
+grep -qx "Exec=cantorivelle --continue" "$entry" || fail "the desktop entry has no action that continues the last melody"
+for key in Name GenericName Comment; do
+  grep -q "^$key\[fr\]=." "$entry" || fail "the desktop entry has no French $key"
+done
 
 # The metainfo, alone and with the entry and icons beside it.
 metainfo=$share/metainfo/$app_id.metainfo.xml
@@ -53,9 +60,9 @@ grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainf
 mapfile -t options < <("$program" --help | grep -oE -- '--[a-z][a-z-]*' | sort -u)
 (( ${#options[@]} >= 3 )) || fail "no options read from --help"
 
-# The manual page, in section 6: man renders it without a warning.
-manual=$(find "$share/man/man6" -name 'cantorivelle.6*')
-[[ -n $manual ]] || fail "no manual page in section 6"
+# The manual page, in section 1: man renders it without a warning.
+manual=$(find "$share/man/man1" -name 'cantorivelle.1*')
+[[ -n $manual ]] || fail "no manual page in section 1"
 warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$manual" 2>&1 >/dev/null)
 [[ -z $warnings ]] || fail "man --warnings: $warnings"
 text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$manual" 2>/dev/null)

@@ -38,7 +38,7 @@ elif (( install )); then
   status=0
   [[ $(/usr/bin/cantorivelle --version) == "cantorivelle $version" ]] || status=1
   printf 'q' | /usr/bin/cantorivelle --headless --screenshot "$work/staves.png" || status=1
-  [[ $(man -w cantorivelle) == /usr/share/man/man6/cantorivelle.6.gz ]] || status=1
+  [[ $(man -w cantorivelle) == /usr/share/man/man1/cantorivelle.1.gz ]] || status=1
   # The window, from the module in the multiarch folder, on a virtual display.
   printf 'q' | SDL_AUDIODRIVER=dummy xvfb-run -a /usr/bin/cantorivelle --screenshot "$work/window.png" || status=1
   [[ $(identify -format '%wx%h' "$work/window.png" 2>/dev/null) == 640x480 ]] || status=1

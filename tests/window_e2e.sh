@@ -351,6 +351,20 @@ PY
     grep -qE "/$window_libraries" /proc/"$app_pid"/maps || fail "the window maps no SDL"
     grep -q "/cantorivelle-window.so" /proc/"$app_pid"/maps || fail "the window module is not loaded"
     ;;
+  window-class)
+    # The class names the desktop entry (CANTORIVELLE_APP_ID, from the build),
+    # unless the user named another.
+    [[ -n ${CANTORIVELLE_APP_ID:-} ]] || fail "CANTORIVELLE_APP_ID is not set"
+    start_display
+    for class in "$CANTORIVELLE_APP_ID" chosen.by.the.user; do
+      [[ $class == "$CANTORIVELLE_APP_ID" ]] || export SDL_VIDEO_X11_WMCLASS=$class
+      start_program
+      wm_class=$(xprop -id "$window" WM_CLASS)  # set before the window is mapped
+      [[ $wm_class == *"\"$class\"" ]] || fail "WM_CLASS is $wm_class, not $class"
+      kill -TERM "$app_pid"
+      wait_exit 5
+    done
+    ;;
   *)
     fail "unknown case $case_name"
     ;;

@@ -1,10 +1,13 @@
 # Sourced by the scripts that need Debian's packages.
 # install_missing_packages SCRIPT PACKAGE...: installs those of the packages
-# that are missing, with apt-get, through sudo when not root. Without root
-# and without a working sudo, prints the line to run as root and exits 1.
+# that are missing, with apt-get, through sudo when not root. A sudo that asks
+# for a password asks it when there is a terminal to type it on. Without root
+# and without such a sudo, prints the line to run as root and exits 1.
 # apt's output goes to a log whose path is printed, and is shown when apt fails.
+# Messages name the script the user ran: CANTORIVELLE_RUN_BY, set by the first
+# of the project's scripts, or else SCRIPT.
 install_missing_packages() {
-  local script=$1 package log
+  local script=${CANTORIVELLE_RUN_BY:-$1} package log
   shift
   local missing=()
   for package in "$@"; do
@@ -16,13 +19,15 @@ install_missing_packages() {
 
   local as_root=()
   if (( EUID != 0 )); then
-    if ! command -v sudo >/dev/null || ! sudo -n true 2>/dev/null; then
+    if ! command -v sudo >/dev/null || ! sudo_works "$script" "${missing[*]}"; then
+      # One line that works as root and after sudo alike.
+      local command="sh -c 'apt-get update && apt-get install -y --no-install-recommends ${missing[*]}'"
       echo "$script: these Debian packages are missing: ${missing[*]}" >&2
-      echo "Installing them needs root, and sudo is missing or asks for a password. As root, run:" >&2
+      echo "Installing them needs root, and sudo is missing or refused. As root (or after sudo), run:" >&2
       echo >&2
-      echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
+      echo "  $command" >&2
       echo >&2
-      echo "then run this script again." >&2
+      echo "then run $script again." >&2
       exit 1
     fi
     as_root=(sudo)
@@ -37,4 +42,14 @@ install_missing_packages() {
     echo "$script: apt-get failed (its output is above and in $log)" >&2
     exit 1
   fi
+}
+
+# sudo_works SCRIPT PACKAGES: sudo runs without a password, or asks for it on
+# the terminal and is given it; its answer then lasts for the apt-get that follow.
+sudo_works() {
+  sudo -n true 2>/dev/null && return 0
+  # No terminal (a desktop launcher, CI): there is nobody to ask.
+  { : </dev/tty; } 2>/dev/null || return 1
+  echo "$1: installing $2 needs root: sudo asks for your password." >&2
+  sudo -v </dev/tty
 }

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <poll.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +34,11 @@ void startVideo() {
   SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // The window's class (X11) and app id (Wayland) name the desktop entry, so
+  // that docks show its icon and group the window with its launcher. SDL 2
+  // reads them from the environment only; a class the user set is kept.
+  setenv("SDL_VIDEO_X11_WMCLASS", CANTORIVELLE_APP_ID, 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", CANTORIVELLE_APP_ID, 0);
   HeldBackOutput libraryComplaints;  // without a display, the program's message comes first
   if (SDL_Init(SDL_INIT_VIDEO) != 0) throw NoDisplayError(SDL_GetError());
   // SDL falls back to drawing into memory when no display answers; a window
