@@ -20,67 +20,11 @@ fail() { echo "FAIL: $*"; [[ -s "$work/err" ]] && echo "standard error: $(cat "$
 export HOME="$work/home" XDG_DATA_HOME="$work/data"
 mkdir -p "$HOME"
 kept="$XDG_DATA_HOME/cantorivelle/melodies"
-
-start_display() {  # start_display [WIDTHxHEIGHT]
-  exec 3>"$work/display"
-  Xvfb -displayfd 3 -screen 0 "${1:-1600x1200}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.05; done
-  [[ -s "$work/display" ]] || fail "Xvfb did not start"
-  export DISPLAY=":$(head -n1 "$work/display")"
-  unset WAYLAND_DISPLAY
-  export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
-  export CANTORIVELLE_WAIT_LOG="$work/waits"  # the window's line for each timed wait it begins
-}
-
-# Starts the program in its window; its standard input is /dev/null, as a
-# desktop launcher gives it, so keys come from the window.
-start_program() {
-  : >"$work/waits"
-  "$program" "$@" </dev/null >"$work/out" 2>"$work/err" &
-  app_pid=$!
-  window=$(timeout 10 xdotool search --sync --name '^Cantorivelle$' | head -n1) || fail "no window appeared"
-}
+source "$here/window_session.sh"
 
 shot() { /usr/bin/import -window "$window" "$1"; }
 
-# Waits until the window has begun its Nth timed wait for a key: a press from then on ends it.
-begun_wait() {  # begun_wait N
-  for _ in $(seq 1500); do
-    (( $(wc -l <"$work/waits") >= $1 )) && return
-    sleep 0.02
-  done
-  fail "timed wait $1 did not begin: $(cat "$work/err")"
-}
-
-# Shift alone ends each of the three timed waits and types nothing; then the
-# staves are awaited.
-to_the_editor() {
-  for wait in 1 2 3; do
-    begun_wait "$wait"
-    xdotool key --window "$window" shift
-  done
-  for _ in $(seq 50); do
-    shot "$work/where.png"
-    $picture editor "$work/where.png" && return
-    sleep 0.1
-  done
-  fail "the editor did not come"
-}
-
 press() { for key in "$@"; do xdotool key --window "$window" "$key"; done; }
-
-wait_exit() {  # wait_exit SECONDS: sets $status to the program's exit status, or fails
-  for _ in $(seq $(( $1 * 20 ))); do
-    if ! kill -0 "$app_pid" 2>/dev/null; then
-      wait "$app_pid" && status=0 || status=$?
-      app_pid=
-      return
-    fi
-    sleep 0.05
-  done
-  fail "the program did not end within $1 s"
-}
 
 # The MIDI file a headless run of KEYS writes: what the window must keep for them.
 expected_midi() {  # expected_midi KEYS FILE

@@ -22,34 +22,7 @@ for tool in Xvfb xdotool xprop xset xwininfo "$convert" /usr/bin/import /usr/bin
 done
 /usr/bin/python3 -c 'import PIL' 2>/dev/null || skip "python3-pil is missing (scripts/setup.sh --for-tests installs it)"
 no_display_line="cantorivelle: no display to open a window on; --headless runs without one"
-
-start_display() {  # start_display [WIDTHxHEIGHT]
-  exec 3>"$work/display"
-  Xvfb -displayfd 3 -screen 0 "${1:-1600x1200}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.05; done
-  export DISPLAY=":$(head -n1 "$work/display")"
-  unset WAYLAND_DISPLAY
-  export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
-  export CANTORIVELLE_WAIT_LOG="$work/waits"  # the window's line for each timed wait it begins
-}
-
-# Waits until the window has begun its Nth timed wait for a key: a press from then on ends it.
-begun_wait() {  # begun_wait N [SECONDS, 30 unless given]
-  for _ in $(seq $(( ${2:-30} * 50 ))); do
-    (( $(cat "$work/waits" 2>/dev/null | wc -l) >= $1 )) && return
-    sleep 0.02
-  done
-  fail "timed wait $1 did not begin: $(cat "$work/err")"
-}
-
-# Shift alone ends each of the three timed waits of the start-up screens and types nothing.
-end_start_up_waits() {
-  for wait in 1 2 3; do
-    begun_wait "$wait"
-    xdotool key --window "$window" shift
-  done
-}
+source "$(dirname "$0")/window_session.sh"
 
 # Minimum sizes and full screen are the window manager's to grant.
 start_window_manager() {
@@ -72,38 +45,10 @@ start_window_manager() {
 # The window's size as the X server has it.
 window_size() { xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p'; }
 
-# Ends the start-up screens' waits, then waits for the staves to be drawn.
-to_the_editor() {
-  end_start_up_waits
-  for _ in $(seq 50); do
-    shot "$work/where.png"
-    $picture editor "$work/where.png" && return
-    sleep 0.1
-  done
-  fail "the editor did not come"
-}
-
 # Waits until the window manager has given the window the size WIDTHxHEIGHT.
 wait_for_size() {
   for _ in $(seq 50); do [[ "$(window_size)" == "$1" ]] && return; sleep 0.1; done
   fail "the window is $(window_size), not $1"
-}
-
-# Starts the program with the given options; its standard input is /dev/null
-# (as a desktop launcher gives it), so keys come from the window.
-start_program() {
-  "$program" "$@" </dev/null >"$work/out" 2>"$work/err" &
-  app_pid=$!
-  window=$(timeout 10 xdotool search --sync --name '^Cantorivelle$' | head -n1) || fail "no window appeared"
-}
-
-# As start_program, with standard input redirected from a file.
-start_program_with_input() {
-  local input=$1
-  shift
-  "$program" "$@" <"$input" >"$work/out" 2>"$work/err" &
-  app_pid=$!
-  window=$(timeout 10 xdotool search --sync --name '^Cantorivelle$' | head -n1) || fail "no window appeared"
 }
 
 # Under a window manager the window is read off the screen (the root
@@ -119,18 +64,6 @@ shot() {
   /usr/bin/import -window root -crop "$geometry" +repage "$1"
 }
 
-
-wait_exit() {  # wait_exit SECONDS: sets $status to the program's exit status, or fails
-  for _ in $(seq $(( $1 * 20 ))); do
-    if ! kill -0 "$app_pid" 2>/dev/null; then
-      wait "$app_pid" && status=0 || status=$?
-      app_pid=
-      return
-    fi
-    sleep 0.05
-  done
-  fail "the program did not end within $1 s"
-}
 
 case "$case_name" in
   title-screen)
