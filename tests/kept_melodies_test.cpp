@@ -9,6 +9,7 @@
 #include <fstream>
 #include <optional>
 
+#include "files/output_file.h"
 #include "support.h"
 
 namespace cantorivelle {
@@ -67,6 +68,22 @@ TEST(KeptMelodies, ARunIsNamedByItsStartTimeAndNeverTakesAnotherName) {
   EXPECT_EQ(freshKeptMelodyPath(folder, "2026-12-24-091502"), folder / "2026-12-24-091502-2.mid");
   fs::create_symlink("nowhere", folder / "2026-12-24-091502-2.mid");  // a dangling link is taken too
   EXPECT_EQ(freshKeptMelodyPath(folder, "2026-12-24-091502"), folder / "2026-12-24-091502-3.mid");
+}
+
+// Two runs that start in the same second pick the same free name; the file
+// placed second must not replace the first run's melody.
+TEST(KeptMelodies, ANewFileNeverReplacesOneMadeAfterItsNameWasFound) {
+  const fs::path folder = testing::freshFolder("kept-race");
+  const fs::path path = folder / "2026-12-24-091502.mid";
+  OutputFile file(path.string());
+  file.open();
+  file.stage({'n', 'e', 'w'});
+  file.flush();
+  touch(path);  // the other run's melody, made meanwhile
+  EXPECT_THROW(file.place(Placing::asNewFileOnly), OutputNameTaken);
+  std::ifstream kept(path);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "x");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "no file left beside it";
 }
 
 TEST(KeptMelodies, ContinueTakesTheMelodyWrittenLast) {

@@ -325,7 +325,7 @@ void OutputFile::flush() {
   if (fsync(temporaryDescriptor()) != 0) failWithErrno(errno);
 }
 
-void OutputFile::place() {
+void OutputFile::place(Placing how) {
   if (kind_ == Kind::stream) {
     const std::vector<std::uint8_t> bytes = std::move(kept_);
     kept_.clear();
@@ -333,7 +333,9 @@ void OutputFile::place() {
     return;
   }
   if (temporaryFd_ < 0) fail("nothing was written");
-  if (unnamedTemporary_) {
+  if (how == Placing::asNewFileOnly) {
+    linkAsNewFile();
+  } else if (unnamedTemporary_) {
     linkIntoPlace();
   } else {
     replaceOldFile(temporaryName_);
@@ -347,17 +349,30 @@ void OutputFile::place() {
   }
 }
 
+// Gives the unnamed temporary file the name `name` in its folder: 0, or the errno.
+int OutputFile::linkTemporaryAs(const std::string& name) {
+  const std::string self = "/proc/self/fd/" + std::to_string(temporaryFd_);
+  if (linkat(AT_FDCWD, self.c_str(), folderFd_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+  const int error = errno;
+  if (error != ENOENT) return error;
+  // Without /proc, the descriptor itself (which needs CAP_DAC_READ_SEARCH).
+  return linkat(temporaryFd_, "", folderFd_, name.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
+}
+
+// A link fails where a name is taken, so a new file never replaces one that
+// another program made after open() found the name free.
+void OutputFile::linkAsNewFile() {
+  const int error = unnamedTemporary_ ? linkTemporaryAs(name_)
+                    : linkat(folderFd_, temporaryName_.c_str(), folderFd_, name_.c_str(), 0) == 0 ? 0
+                                                                                                  : errno;
+  if (error == EEXIST) throw OutputNameTaken("cannot write " + quotedPath(path_) + ": another file has taken its name");
+  if (error != 0) failWithErrno(error);
+}
+
 // An unnamed file gets its name in one step when nothing is in its way;
 // otherwise a hidden name for the moment of the rename.
 void OutputFile::linkIntoPlace() {
-  const std::string self = "/proc/self/fd/" + std::to_string(temporaryFd_);
-  auto linkAs = [&](const std::string& name) {
-    if (linkat(AT_FDCWD, self.c_str(), folderFd_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
-    const int error = errno;
-    if (error != ENOENT) return error;
-    // Without /proc, the descriptor itself (which needs CAP_DAC_READ_SEARCH).
-    return linkat(temporaryFd_, "", folderFd_, name.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
-  };
+  auto linkAs = [this](const std::string& name) { return linkTemporaryAs(name); };
   const int error = linkAs(name_);
   if (error == 0) return;
   if (error != EEXIST) failWithErrno(error);
@@ -420,12 +435,12 @@ void OutputFile::dropTemporary() {
 
 namespace cantorivelle {
 
-void writeOutputFile(const std::string& path, std::vector<std::uint8_t> bytes) {
+void writeOutputFile(const std::string& path, std::vector<std::uint8_t> bytes, Placing how) {
   OutputFile file(path);
   file.open();
   file.stage(std::move(bytes));
   file.flush();
-  file.place();
+  file.place(how);
 }
 
 }  // namespace cantorivelle

@@ -31,6 +31,15 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
+// A new file's name was taken, meanwhile, by another file.
+class OutputNameTaken : public OutputError {
+ public:
+  using OutputError::OutputError;
+};
+
+// Whether a regular file may replace one that has its name.
+enum class Placing { replacingAnyOldFile, asNewFileOnly };
+
 class OutputFile {
  public:
   // Finds what `path` names, following links, without opening anything for
@@ -61,8 +70,9 @@ class OutputFile {
   void flush();
   // Puts the file in place, or writes the kept content to its device or
   // pipe. When the old file cannot be replaced, the new one is kept beside
-  // it and the error names it.
-  void place();
+  // it and the error names it. As a new file only, a regular file whose name
+  // another file took since open() throws OutputNameTaken and replaces nothing.
+  void place(Placing how = Placing::replacingAnyOldFile);
 
   // Gives up the output: the old file stays, and the temporary file's space is freed at once.
   void abandon();
@@ -77,7 +87,9 @@ class OutputFile {
   void checkOldFile(bool stickyFolder, uid_t folderOwner);
   void keepOldFileAttributes();
   void openTemporary(bool namedIfNeeded);
+  int linkTemporaryAs(const std::string& name);
   void linkIntoPlace();
+  void linkAsNewFile();
   void replaceOldFile(const std::string& linkedName);
   void keepBeside(const std::string& currentName, int renameError);
   void dropTemporary();
@@ -111,6 +123,7 @@ class OutputFile {
 namespace cantorivelle {
 
 // Writes `bytes` as the whole file at `path`, safely as above. Throws OutputError.
-void writeOutputFile(const std::string& path, std::vector<std::uint8_t> bytes);
+void writeOutputFile(const std::string& path, std::vector<std::uint8_t> bytes,
+                     Placing how = Placing::replacingAnyOldFile);
 
 }  // namespace cantorivelle

@@ -30,21 +30,36 @@ std::string MelodyKeeper::whatIsKept() const {
   return "is kept in " + path_->string() + (usable_ ? "" : " only up to its note " + std::to_string(keptNotes_));
 }
 
+// The name is taken when the first note is kept, so that a run that fixes
+// none leaves nothing; a name another run takes meanwhile is left to it.
+std::filesystem::path MelodyKeeper::keepAsNewFile(std::vector<std::uint8_t> bytes) const {
+  for (int attempt = 1;; ++attempt) {
+    const std::filesystem::path path = freshKeptMelodyPath(folder_, stem_);
+    try {
+      writeOutputFile(path.string(), bytes, Placing::asNewFileOnly);
+      return path;
+    } catch (const OutputNameTaken&) {
+      if (attempt == 100) throw;
+    }
+  }
+}
+
 void MelodyKeeper::keep(const ScoreTable& table) {
   if (!usable_) return;
   const std::size_t notes = melodyNotes(table).size();
   if (notes == keptNotes_) return;
   std::optional<std::vector<std::uint8_t>> bytes = encodeMidi(table);
   if (!bytes) return;
-  // The name is taken when the first note is kept: a run that fixes none leaves nothing.
-  const std::filesystem::path path = path_ ? *path_ : freshKeptMelodyPath(folder_, stem_);
   try {
-    writeOutputFile(path.string(), std::move(*bytes));
+    if (path_) {
+      writeOutputFile(path_->string(), std::move(*bytes));
+    } else {
+      path_ = keepAsNewFile(std::move(*bytes));
+    }
   } catch (const std::exception& error) {
     giveUp(error.what());
     return;
   }
-  path_ = path;
   keptNotes_ = notes;
 }
 

@@ -3,10 +3,12 @@
 // melody goes to the run's own file in the kept-melodies folder, written
 // safely, so that however the run ends it loses at most the note being edited.
 #include <cstddef>
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "program/score_types.h"
 
@@ -32,6 +34,7 @@ class MelodyKeeper {
   const std::optional<std::filesystem::path>& keptPath() const { return path_; }
 
  private:
+  std::filesystem::path keepAsNewFile(std::vector<std::uint8_t> bytes) const;
   void giveUp(const std::string& reason);
   // "is kept in PATH", "will not be kept"...: the end of a line on standard error.
   std::string whatIsKept() const;
