@@ -4,6 +4,7 @@
 
 #include "files/kept_melodies.h"
 #include "files/output_file.h"
+#include "files/quoted_path.h"
 #include "formats/melody_notes.h"
 #include "formats/midi_export.h"
 
@@ -27,7 +28,8 @@ void MelodyKeeper::giveUp(const std::string& reason) {
 
 std::string MelodyKeeper::whatIsKept() const {
   if (!path_) return "will not be kept";
-  return "is kept in " + path_->string() + (usable_ ? "" : " only up to its note " + std::to_string(keptNotes_));
+  const std::string where = "is kept in " + quotedPath(path_->string());
+  return usable_ ? where : where + " only up to its note " + std::to_string(keptNotes_);
 }
 
 // The name is taken when the first note is kept, so that a run that fixes
