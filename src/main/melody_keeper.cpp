@@ -34,9 +34,9 @@ std::string MelodyKeeper::whatIsKept() const {
 
 // The name is taken when the first note is kept, so that a run that fixes
 // none leaves nothing; a name another run takes meanwhile is left to it.
-std::filesystem::path MelodyKeeper::keepAsNewFile(std::vector<std::uint8_t> bytes) const {
+std::filesystem::path MelodyKeeper::keepAsNewFile(const std::vector<std::uint8_t>& bytes) const {
   for (int attempt = 1;; ++attempt) {
-    const std::filesystem::path path = freshKeptMelodyPath(folder_, stem_);
+    std::filesystem::path path = freshKeptMelodyPath(folder_, stem_);
     try {
       writeOutputFile(path.string(), bytes, Placing::asNewFileOnly);
       return path;
@@ -56,7 +56,7 @@ void MelodyKeeper::keep(const ScoreTable& table) {
     if (path_) {
       writeOutputFile(path_->string(), std::move(*bytes));
     } else {
-      path_ = keepAsNewFile(std::move(*bytes));
+      path_ = keepAsNewFile(*bytes);
     }
   } catch (const std::exception& error) {
     giveUp(error.what());
