@@ -68,6 +68,10 @@ TEST(KeptMelodies, ARunIsNamedByItsStartTimeAndNeverTakesAnotherName) {
   EXPECT_EQ(freshKeptMelodyPath(folder, "2026-12-24-091502"), folder / "2026-12-24-091502-2.mid");
   fs::create_symlink("nowhere", folder / "2026-12-24-091502-2.mid");  // a dangling link is taken too
   EXPECT_EQ(freshKeptMelodyPath(folder, "2026-12-24-091502"), folder / "2026-12-24-091502-3.mid");
+  // A folder replaced by a file meanwhile: the first name comes back at once, for its write to fail.
+  touch(folder / "now-a-file");
+  EXPECT_EQ(freshKeptMelodyPath(folder / "now-a-file", "2026-12-24-091502"),
+            folder / "now-a-file" / "2026-12-24-091502.mid");
 }
 
 // Two runs that start in the same second pick the same free name; the file

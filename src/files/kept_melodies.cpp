@@ -62,8 +62,11 @@ std::filesystem::path freshKeptMelodyPath(const std::filesystem::path& folder, c
     std::string name = stem;
     if (suffix > 1) name.append("-").append(std::to_string(suffix));
     name += kMelodyExtension;
+    // A name that cannot be looked up at all (the folder was replaced or
+    // closed to the user meanwhile) is given back too: the new file's write
+    // then says why, where looking on would never end.
     struct stat status {};
-    if (lstat((folder / name).c_str(), &status) != 0 && errno == ENOENT) return folder / name;
+    if (lstat((folder / name).c_str(), &status) != 0) return folder / name;
   }
 }
 

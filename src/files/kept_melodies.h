@@ -23,7 +23,8 @@ std::filesystem::path keptMelodiesFolder();
 // The start time as a name: "2026-12-24-091502", in local time.
 std::string keptMelodyStem(std::time_t startTime);
 
-// The first of STEM.mid, STEM-2.mid, STEM-3.mid ... that names nothing yet.
+// The first of STEM.mid, STEM-2.mid, STEM-3.mid ... that names nothing yet
+// (or that cannot be looked up).
 std::filesystem::path freshKeptMelodyPath(const std::filesystem::path& folder, const std::string& stem);
 
 // Makes the folder and its parents, and checks that a file can be written

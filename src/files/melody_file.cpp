@@ -42,7 +42,8 @@ std::vector<std::string> keysOfMelodyFile(const std::string& path, std::optional
   const TypedMelody& melody = std::get<TypedMelody>(typed);
   if (melody.droppedRestTicks > 0) {
     const std::string rest = droppedRestText(melody);
-    notices << "cantorivelle: --open " << path << ": the rest of " << rest << (rest == "1" ? " quarter note" : " quarter notes")
+    notices << "cantorivelle: --open " << quotedPath(path) << ": the rest of " << rest
+            << (rest == "1" ? " quarter note" : " quarter notes")
             << " before the first note is dropped: the melody starts at its first note\n";
   }
   return melody.keys;

@@ -372,13 +372,12 @@ void OutputFile::linkAsNewFile() {
 // An unnamed file gets its name in one step when nothing is in its way;
 // otherwise a hidden name for the moment of the rename.
 void OutputFile::linkIntoPlace() {
-  auto linkAs = [this](const std::string& name) { return linkTemporaryAs(name); };
-  const int error = linkAs(name_);
+  const int error = linkTemporaryAs(name_);
   if (error == 0) return;
   if (error != EEXIST) failWithErrno(error);
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string hidden = hiddenNameFor(name_);
-    const int linkError = linkAs(hidden);
+    const int linkError = linkTemporaryAs(hidden);
     if (linkError == EEXIST) continue;
     if (linkError != 0) failWithErrno(linkError);
     temporaryName_ = std::move(hidden);

@@ -34,7 +34,7 @@ struct OutputRequest {
 struct RunOptions {
   bool headless = false;
   std::vector<OutputRequest> outputs;  // in the order of kOutputOptions
-  std::optional<std::string> fontPath;  // none: the default font, read only when needed
+  std::optional<std::string> fontPath;  // none: the built-in font
   std::string openPath;                 // a MIDI file whose melody is typed back; empty: none
   bool continueLast = false;            // --continue: the newest kept melody is typed back
   std::optional<int> noteLimit;         // --notes: only the first notes of that melody
@@ -42,13 +42,6 @@ struct RunOptions {
   bool integerScaling = false;          // the window's picture by whole multiples only
 
   bool keepsMelody() const { return keepMelody.value_or(!headless); }
-
-  const OutputRequest* output(OutputKind kind) const {
-    for (const OutputRequest& request : outputs) {
-      if (request.kind == kind) return &request;
-    }
-    return nullptr;
-  }
 };
 
 inline constexpr int kUsageStatus = 2;

@@ -4,6 +4,7 @@
 
 #include "files/kept_melodies.h"
 #include "files/output_file.h"
+#include "files/quoted_path.h"
 #include "formats/melody_notes.h"
 #include "formats/midi_export.h"
 
@@ -27,14 +28,15 @@ void MelodyKeeper::giveUp(const std::string& reason) {
 
 std::string MelodyKeeper::whatIsKept() const {
   if (!path_) return "will not be kept";
-  return "is kept in " + path_->string() + (usable_ ? "" : " only up to its note " + std::to_string(keptNotes_));
+  const std::string where = "is kept in " + quotedPath(path_->string());
+  return usable_ ? where : where + " only up to its note " + std::to_string(keptNotes_);
 }
 
 // The name is taken when the first note is kept, so that a run that fixes
 // none leaves nothing; a name another run takes meanwhile is left to it.
-std::filesystem::path MelodyKeeper::keepAsNewFile(std::vector<std::uint8_t> bytes) const {
+std::filesystem::path MelodyKeeper::keepAsNewFile(const std::vector<std::uint8_t>& bytes) const {
   for (int attempt = 1;; ++attempt) {
-    const std::filesystem::path path = freshKeptMelodyPath(folder_, stem_);
+    std::filesystem::path path = freshKeptMelodyPath(folder_, stem_);
     try {
       writeOutputFile(path.string(), bytes, Placing::asNewFileOnly);
       return path;
@@ -54,7 +56,7 @@ void MelodyKeeper::keep(const ScoreTable& table) {
     if (path_) {
       writeOutputFile(path_->string(), std::move(*bytes));
     } else {
-      path_ = keepAsNewFile(std::move(*bytes));
+      path_ = keepAsNewFile(*bytes);
     }
   } catch (const std::exception& error) {
     giveUp(error.what());

@@ -30,11 +30,8 @@ class MelodyKeeper {
   // Keeps the melody a last time, and says on standard error where it is.
   void finish(const ScoreTable& table);
 
-  // The run's file, once it has been written.
-  const std::optional<std::filesystem::path>& keptPath() const { return path_; }
-
  private:
-  std::filesystem::path keepAsNewFile(std::vector<std::uint8_t> bytes) const;
+  std::filesystem::path keepAsNewFile(const std::vector<std::uint8_t>& bytes) const;
   void giveUp(const std::string& reason);
   // "is kept in PATH", "will not be kept"...: the end of a line on standard error.
   std::string whatIsKept() const;

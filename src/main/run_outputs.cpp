@@ -1,6 +1,7 @@
 #include "main/run_outputs.h"
 
 #include <iostream>
+#include <utility>
 
 #include "files/quoted_path.h"
 #include "machine/band_limited_synth.h"
@@ -122,9 +123,9 @@ bool RunOutputs::complete(const DisplayServices& io, const ProgramState& state, 
   for (Output& output : outputs_) {
     if (output.givenUp) continue;
     try {
-      const auto content = contentOf(output, io, state, font);
+      auto content = contentOf(output, io, state, font);
       if (!content && output.kind != OutputKind::wav) continue;
-      if (content) output.file->stage(*content);
+      if (content) output.file->stage(std::move(*content));
       output.file->flush();
       ready.push_back(&output);
     } catch (const OutputError& error) {
