@@ -5,12 +5,27 @@
 #include <charconv>
 #include <climits>
 #include <iostream>
+#include <memory>
 
 #include "files/quoted_path.h"
 #include "machine/console_font.h"
 
 namespace cantorivelle {
 namespace {
+
+// After a wrong command line, what the user needs to go on, not the whole help.
+constexpr const char* kShortUsage =
+    "Usage: cantorivelle [OPTIONS] [FILE]\nTry 'cantorivelle --help' for more information.\n";
+
+// The help names each option's argument, and leaves out CLI11's lists of
+// the options each one excludes (the message of a wrong command line says it).
+class OptionsFormatter : public CLI::Formatter {
+ public:
+  std::string make_option_opts(const CLI::Option* option) const override {
+    if (option->get_positional() || option->get_type_size() == 0 || option->get_type_name().empty()) return {};
+    return " " + option->get_type_name();
+  }
+};
 
 // Whether `text` is one of the program's own options ("--headless",
 // "--notes=3"): a file name forgotten before it would take it as the name.
@@ -45,6 +60,7 @@ int noteLimitOf(const std::string& text, const std::string& usage) {
 std::optional<RunOptions> parseCommandLine(int argc, const char* const* argv) {
   RunOptions options;
   CLI::App app{"Cantorivelle: write a melody on the staves, then hear it on the PC speaker.", "cantorivelle"};
+  app.formatter(std::make_shared<OptionsFormatter>());
   app.footer(
       "Every melody written in the window is kept as it is written: after each fixed note, as a Standard MIDI\n"
       "File in $XDG_DATA_HOME/cantorivelle/melodies/ (by default ~/.local/share/cantorivelle/melodies/), one\n"
@@ -100,25 +116,25 @@ std::optional<RunOptions> parseCommandLine(int argc, const char* const* argv) {
     std::cout << app.version() << '\n';
     return std::nullopt;
   } catch (const CLI::ParseError& error) {
-    throw UsageError(error.what(), app.help());
+    throw UsageError(error.what(), kShortUsage);
   }
   for (std::size_t i = 0; i < std::size(kOutputOptions); ++i) {
     if (given[i]->count() > 0 && isOwnOption(app, paths[i])) {
       throw UsageError(std::string(kOutputOptions[i].name) + " needs a file name, not the option " +
                            quotedPath(paths[i]) + " (" + quotedPath("./" + paths[i]) + " names a file of that name)",
-                       app.help());
+                       kShortUsage);
     }
   }
   for (std::size_t i = 0; i < std::size(kOutputOptions); ++i) {
     if (given[i]->count() > 0) options.outputs.push_back({kOutputOptions[i].kind, kOutputOptions[i].name, paths[i]});
   }
-  if (notes->count() > 0) options.noteLimit = noteLimitOf(noteLimit, app.help());
+  if (notes->count() > 0) options.noteLimit = noteLimitOf(noteLimit, kShortUsage);
   if (font->count() > 0) options.fontPath = fontPath;
   if (lone->count() > 0) options.openPath = lonePath;
   if (keepFlag) options.keepMelody = true;
   if (noKeepFlag) options.keepMelody = false;
   if (options.noteLimit && options.openPath.empty() && !options.continueLast) {
-    throw UsageError("--notes needs a melody to reopen: --open FILE, FILE or --continue", app.help());
+    throw UsageError("--notes needs a melody to reopen: --open FILE, FILE or --continue", kShortUsage);
   }
   return options;
 }
