@@ -171,7 +171,12 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
   if (folderFd_ < 0) failWithErrno(errno);
   if (!hadOldFile_) {
     struct stat folder {};
-    if (fstat(folderFd_, &folder) != 0) failWithErrno(errno);
+    if (fstat(folderFd_, &folder) != 0) {
+      const int error = errno;
+      close(folderFd_);  // a constructor that throws runs no destructor
+      folderFd_ = -1;
+      failWithErrno(error);
+    }
     identity_ = FileIdentity{folder.st_dev, folder.st_ino, name_};
   }
 }
