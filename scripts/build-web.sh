@@ -25,12 +25,11 @@ elif (( $# )); then
   exit 2
 fi
 
-# The -dev packages are here for their versions: the sources built for the
-# page are the same releases.
-# The native compiler, pkg-config, SDL2 and CLI11 build the program's own
-# icon tool, which draws the page's icons.
-packages=(emscripten dpkg-dev cmake make pkg-config g++ zlib1g-dev libpng-dev libpugixml-dev
-          libsdl2-dev libcli11-dev console-setup-linux)
+# What the native program needs builds its icon tool, which draws the page's
+# icons; its -dev packages also give the versions of the libraries' sources
+# built for the page (the same releases). Then emscripten.
+CANTORIVELLE_RUN_BY=${CANTORIVELLE_RUN_BY:-scripts/build-web.sh} scripts/setup.sh --for-program --no-build
+packages=(emscripten dpkg-dev make)
 command -v node >/dev/null || packages+=(nodejs)
 install_missing_packages scripts/build-web.sh "${packages[@]}"
 
