@@ -12,6 +12,17 @@ struct ScalingCase {
   SharpScaling expected;
 };
 
+template <std::size_t count>
+void expectScalings(SharpScaling (*scaling)(int, int, int, int), const ScalingCase (&cases)[count]) {
+  for (const ScalingCase& c : cases) {
+    const SharpScaling got = scaling(c.sourceWidth, c.sourceHeight, c.windowWidth, c.windowHeight);
+    EXPECT_EQ(got, c.expected) << c.sourceWidth << "x" << c.sourceHeight << " in " << c.windowWidth << "x"
+                               << c.windowHeight << ": area " << got.area.x << "," << got.area.y << " "
+                               << got.area.width << "x" << got.area.height << ", x" << got.wholeX << " y"
+                               << got.wholeY;
+  }
+}
+
 TEST(SharpScaling, TheLargestWholeMultipleThatFitsEachAxisOfTheFourByThreeArea) {
   const ScalingCase cases[] = {
       {640, 480, 1280, 960, {{0, 0, 1280, 960}, 2, 2}},     // exact: nothing is smoothed
@@ -25,13 +36,7 @@ TEST(SharpScaling, TheLargestWholeMultipleThatFitsEachAxisOfTheFourByThreeArea) 
       {720, 400, 2880, 2160, {{0, 0, 2880, 2160}, 4, 5}},
       {640, 480, 333, 250, {{0, 0, 333, 249}, 1, 1}},       // smaller than the picture: never below one
   };
-  for (const ScalingCase& c : cases) {
-    const SharpScaling got = sharpScaling(c.sourceWidth, c.sourceHeight, c.windowWidth, c.windowHeight);
-    EXPECT_EQ(got, c.expected) << c.sourceWidth << "x" << c.sourceHeight << " in " << c.windowWidth << "x"
-                               << c.windowHeight << ": area " << got.area.x << "," << got.area.y << " "
-                               << got.area.width << "x" << got.area.height << ", x" << got.wholeX << " y"
-                               << got.wholeY;
-  }
+  expectScalings(sharpScaling, cases);
 }
 
 TEST(IntegerScaling, TheLargestWholeMultipleThatFitsCentredInBlackBorders) {
@@ -46,13 +51,7 @@ TEST(IntegerScaling, TheLargestWholeMultipleThatFitsCentredInBlackBorders) {
       {720, 400, 2880, 2160, {{0, 80, 2880, 2000}, 4, 5}},
       {640, 480, 333, 250, {{-153, -115, 640, 480}, 1, 1}},  // smaller than the picture: never below one
   };
-  for (const ScalingCase& c : cases) {
-    const SharpScaling got = integerScaling(c.sourceWidth, c.sourceHeight, c.windowWidth, c.windowHeight);
-    EXPECT_EQ(got, c.expected) << c.sourceWidth << "x" << c.sourceHeight << " in " << c.windowWidth << "x"
-                               << c.windowHeight << ": area " << got.area.x << "," << got.area.y << " "
-                               << got.area.width << "x" << got.area.height << ", x" << got.wholeX << " y"
-                               << got.wholeY;
-  }
+  expectScalings(integerScaling, cases);
 }
 
 }  // namespace
