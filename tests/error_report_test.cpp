@@ -32,7 +32,8 @@ TEST(IllegalFunctionCall, OutOfRangeArgumentsReportError5OnScreenAndStandardErro
     io.keepFinalScreen(true);
     io.enterGraphicsMode();
     std::ostringstream notices;
-    noticeStopReports(io, notices);
+    StreamNotices noticeStream(notices);
+    noticeStopReports(io, noticeStream);
     const auto status = exitStatusOf([&] { reportingErrors(io, [&] { c.call(io); }); });
     EXPECT_EQ(status, 5) << c.what;
     const std::string err = notices.str();

@@ -14,7 +14,6 @@
 
 #include "files/kept_attributes.h"
 #include "files/quoted_path.h"
-#include "files/signal_handlers.h"
 #include "files/standard_descriptors.h"
 #include "files/temporary_names.h"
 
@@ -193,9 +192,9 @@ void OutputFile::fail(const std::string& reason) const {
 
 void OutputFile::failWithErrno(int error) const { fail(std::strerror(error)); }
 
-void OutputFile::open() {
+void OutputFile::open(bool ending) {
   if (kind_ == Kind::stream) {
-    openStream();
+    openStream(ending);
     return;
   }
   if (faccessat(folderFd_, ".", W_OK | X_OK, AT_EACCESS) != 0) {
@@ -209,7 +208,7 @@ void OutputFile::open() {
   openTemporary(false);
 }
 
-void OutputFile::openStream() {
+void OutputFile::openStream(bool ending) {
   if (streamFd_ >= 0) {
     // One of the program's own descriptors: found out at start, not once the melody is made.
     const int flags = fcntl(streamFd_, F_GETFL);
@@ -218,7 +217,7 @@ void OutputFile::openStream() {
     return;
   }
   // Once the program is ending, a FIFO without a reader is given up at once.
-  const int waiting = endingSignalCame() ? O_NONBLOCK : 0;
+  const int waiting = ending ? O_NONBLOCK : 0;
   streamFd_ = ::open(path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | waiting);
   if (streamFd_ < 0 && (errno == EINTR || (errno == ENXIO && waiting != 0))) {
     throw OutputAbandoned(quotedPath(path_) + ": the program was ended while this FIFO waited for its reader; "

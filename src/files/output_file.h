@@ -58,8 +58,9 @@ class OutputFile {
   // Checks that the output can be written, and that an old file can be
   // replaced; opens a device or FIFO (a FIFO waits for its reader, as shell
   // redirection does). Throws OutputError, or OutputAbandoned when an ending
-  // signal came while a FIFO waited for its reader.
-  void open();
+  // signal interrupted a FIFO's wait for its reader. `ending`: the program is
+  // ending already, so a FIFO without a reader is given up at once.
+  void open(bool ending = false);
 
   // A regular file's temporary file, to write into as the data is made.
   int temporaryDescriptor();
@@ -83,7 +84,7 @@ class OutputFile {
  private:
   enum class Kind { regularFile, stream };
 
-  void openStream();
+  void openStream(bool ending);
   void checkOldFile(bool stickyFolder, uid_t folderOwner);
   void keepOldFileAttributes();
   void openTemporary(bool namedIfNeeded);

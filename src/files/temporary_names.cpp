@@ -5,11 +5,8 @@
 
 #include <array>
 #include <atomic>
-#include <csignal>
-#include <cstdlib>
 #include <cstring>
 
-#include "files/signal_handlers.h"
 
 namespace cantorivelle {
 namespace {
@@ -47,19 +44,6 @@ void removeAllTemporaries() noexcept {
   for (Slot& slot : slots) {
     if (slot.used.exchange(false)) unlinkat(slot.folderFd, slot.name, 0);
   }
-}
-
-void removeTemporariesAndReraise(int signalNumber) {
-  removeAllTemporaries();
-  std::signal(signalNumber, SIG_DFL);
-  raise(signalNumber);
-}
-
-void removeTemporariesOnFatalSignals() {
-  // A library that calls exit() (Xlib, when its display is gone) skips every destructor.
-  std::atexit(removeAllTemporaries);
-  setSignalHandler({SIGQUIT, SIGABRT, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF}, removeTemporariesAndReraise,
-                   SA_RESETHAND);
 }
 
 }  // namespace cantorivelle

@@ -12,11 +12,5 @@ int rememberTemporary(int folderFd, const std::string& name);
 void forgetTemporary(int slot);
 // Removes every remembered file. Safe in a signal handler.
 void removeAllTemporaries() noexcept;
-// A signal handler: removes every remembered file, then ends the program
-// by the signal as it would have ended without a handler.
-void removeTemporariesAndReraise(int signalNumber);
-// Signals that end the program without it ever seeing them (SIGQUIT,
-// SIGABRT, SIGALRM, SIGUSR1, ...), and exit(), first remove the temporaries.
-void removeTemporariesOnFatalSignals();
 
 }  // namespace cantorivelle

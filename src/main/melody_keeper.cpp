@@ -1,7 +1,5 @@
 #include "main/melody_keeper.h"
 
-#include <iostream>
-
 #include "files/kept_melodies.h"
 #include "files/output_file.h"
 #include "files/quoted_path.h"
@@ -23,7 +21,7 @@ void MelodyKeeper::start() {
 
 void MelodyKeeper::giveUp(const std::string& reason) {
   usable_ = false;
-  std::cerr << "cantorivelle: warning: " << reason << "; the melody " << whatIsKept() << '\n';
+  notices_.notice("warning: " + reason + "; the melody " + whatIsKept(), NoticeKind::warning);
 }
 
 std::string MelodyKeeper::whatIsKept() const {
@@ -67,7 +65,7 @@ void MelodyKeeper::keep(const ScoreTable& table) {
 
 void MelodyKeeper::finish(const ScoreTable& table) {
   keep(table);
-  if (path_) std::cerr << "cantorivelle: the melody " << whatIsKept() << '\n';
+  if (path_) notices_.notice("the melody " + whatIsKept());
 }
 
 }  // namespace cantorivelle

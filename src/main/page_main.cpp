@@ -20,10 +20,11 @@
 #include "formats/midi_export.h"
 #include "formats/wav_encoder.h"
 #include "hosts/web/web_host.h"
+#include "main/composed_run.h"
 #include "main/finished_run.h"
-#include "main/stop_notice.h"
+#include "main/notices.h"
 #include "program/program_state.h"
-#include "program/run_sequence.h"
+#include "program/score_rules.h"
 
 extern "C" {
 void cantorivelle_offer_downloads_and_wait(const char* folder, int status);
@@ -61,14 +62,6 @@ WebHost* runningHost = nullptr;
 
 std::string downloadPath(const char* name) { return std::string(kDownloads) + "/" + name; }
 
-// The page's files live in memory only: nothing there to keep safe, so they
-// are simply written, with the same bytes as the program's own files.
-void saveDownload(const char* name, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream file(downloadPath(name), std::ios::binary);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!file.flush()) throw std::runtime_error(std::string("cannot write ") + name);
-}
-
 std::vector<std::uint8_t> readWhole(const char* path) {
   std::ifstream file(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
@@ -81,53 +74,91 @@ std::string readText(const char* path) {
 
 // Tells the page of the melody once the keys typed ahead are read, and again
 // after each note fixed: between two keys the melody is whole.
-void reportMelodyChanges(DisplayServices& io, const ProgramState& state, int typedNotes) {
-  io.onKeyRead([&io, &state, typedNotes, reported = -1]() mutable {
+class MelodyReports final : public RunWatcher {
+ public:
+  explicit MelodyReports(int typedNotes) : typedNotes_(typedNotes) {}
+  void keyAsked(const DisplayServices& io, const ProgramState& state) override {
     if (io.typedAheadLeft() > 0) return;
     const int count = static_cast<int>(melodyNotes(state.scoreTable).size());
-    if (count == reported) return;
-    reported = count;
+    if (count == reported_) return;
+    reported_ = count;
     const std::optional<std::vector<std::uint8_t>> midi = encodeMidi(state.scoreTable);
     const std::string link = encodeMelodyLink(state.scoreTable);
     cantorivelle_melody_changed(midi ? midi->data() : nullptr, midi ? static_cast<int>(midi->size()) : 0, count,
-                                count != typedNotes ? 1 : 0, link.c_str());
-  });
-}
+                                count != typedNotes_ ? 1 : 0, link.c_str());
+  }
+
+ private:
+  int typedNotes_;
+  int reported_ = -1;
+};
+
+// The page's machine.
+class PageSite final : public RunSite {
+ public:
+  PageSite(const ConsoleFont& font, bool passTimedWaits) : host_(font), passTimedWaits_(passTimedWaits) {}
+  WebHost& webHost() { return host_; }
+  Host& host() override { return host_; }
+  void onSamples(SpeakerTimeline::SampleConsumer consumer) override { host_.onSamples(std::move(consumer)); }
+  void attach(DisplayServices& io) override {
+    // The page tells anyone watching it when a timed wait of the start-up screens begins.
+    io.onTimedWait(cantorivelle_timed_wait_began);
+    host_.attach(io);
+    host_.passTimedWaits(passTimedWaits_);
+  }
+  void finishSound() override { host_.closeAudio(); }
+
+ private:
+  WebHost host_;
+  bool passTimedWaits_;
+};
+
+// The run's files, offered as downloads: the same bytes as the program's own
+// files. They live in memory only, with nothing there to keep safe.
+class Downloads final : public RunFiles {
+ public:
+  Downloads() : wav_(wavBytes_, BandLimitedSynth::kDefaultRateHz) {}
+  SpeakerTimeline::SampleConsumer sampleConsumer() override {
+    return [this](const std::int16_t* samples, std::size_t count) { wav_.write(samples, count); };
+  }
+  bool keepsScreen() const override { return true; }
+  bool complete(const DisplayServices& io, const ProgramState& state, const ConsoleFont* font) override {
+    const FinishedRun run{io, state, font, &wav_, &wavBytes_};
+    bool allWritten = true;
+    for (const auto& [kind, name] : kDownloadFiles) {
+      try {
+        if (const std::optional<std::vector<std::uint8_t>> bytes = finishedRunBytes(kind, run)) save(name, *bytes);
+      } catch (const std::runtime_error& error) {
+        standardErrorNotices().notice(std::string(name) + ": " + error.what(), NoticeKind::error);
+        allWritten = false;
+      }
+    }
+    return allWritten;
+  }
+
+ private:
+  static void save(const char* name, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream file(downloadPath(name), std::ios::binary);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!file.flush()) throw std::runtime_error("cannot write it");
+  }
+
+  MemorySink wavBytes_;
+  WavEncoder wav_;
+};
 
 // One run from the title screen to the end; its files go to the downloads folder.
 int runOnce(const ConsoleFont& font, const RunRequest& request) {
-  MemorySink wavBytes;
-  WavEncoder wav(wavBytes, BandLimitedSynth::kDefaultRateHz);
-  WebHost host(font);
-  host.onSamples([&wav](const std::int16_t* samples, std::size_t count) { wav.write(samples, count); });
-  DisplayServices io(host);
-  io.keepFinalScreen(true);
-  // The page tells anyone watching it when a timed wait of the start-up screens begins.
-  io.onTimedWait(cantorivelle_timed_wait_began);
-  host.attach(io);
-  host.passTimedWaits(request.passTimedWaits);
-  noticeStopReports(io);
-  io.typeAhead(request.melody.keys);
-  if (request.play) io.typeAhead({std::string(kKeyPlay)});
-  ProgramState state;
-  reportMelodyChanges(io, state, request.melody.noteCount);
-  runningHost = &host;
+  PageSite site(font, request.passTimedWaits);
+  Downloads downloads;
+  MelodyReports reports(request.melody.noteCount);
+  RunPlan plan{site, downloads, standardErrorNotices(), {&reports}, request.melody.keys, &font};
+  if (request.play) plan.typedKeys.push_back(std::string(kKeyPlay));
+  runningHost = &site.webHost();
   struct Leaving {
     ~Leaving() { runningHost = nullptr; }
   } leaving;
-  const int status = runToEnd(state, io);
-  host.closeAudio();
-  const FinishedRun run{io, state, &font, &wav, &wavBytes};
-  for (const auto& [kind, name] : kDownloadFiles) {
-    std::optional<std::vector<std::uint8_t>> bytes;
-    try {
-      bytes = finishedRunBytes(kind, run);
-    } catch (const std::runtime_error& error) {
-      throw std::runtime_error(std::string(name) + ": " + error.what());
-    }
-    if (bytes) saveDownload(name, *bytes);
-  }
-  return status;
+  return runComposed(plan);
 }
 
 void removeDownloads() {

@@ -1,9 +1,7 @@
 #include "main/program_main.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
@@ -14,146 +12,87 @@
 #include "files/kept_melodies.h"
 #include "files/melody_file.h"
 #include "files/quoted_path.h"
-#include "files/signal_handlers.h"
 #include "files/standard_descriptors.h"
-#include "files/temporary_names.h"
 #include "hosts/sim/sim_host.h"
 #include "main/command_line.h"
+#include "main/composed_run.h"
+#include "main/ending_signals.h"
 #include "main/melody_keeper.h"
 #include "main/run_outputs.h"
-#include "main/stop_notice.h"
 #include "main/window_loader.h"
-#include "program/program_state.h"
-#include "program/run_sequence.h"
 
 namespace cantorivelle {
 namespace {
 
-constexpr int kFailureStatus = 1;
 constexpr int kNoDisplayStatus = 5;
 constexpr const char* kNoDisplayLine = "cantorivelle: no display to open a window on; --headless runs without one\n";
 
-// Ctrl+C, a kill or a hang-up ends the program as the end of its input
-// does, so that its outputs are completed: standard input becomes
-// /dev/null, and the read waiting on it (or the next one) finds its end.
-void endInput(int) {
-  noteEndingSignal();
-  const int empty = open("/dev/null", O_RDONLY);  // all three are safe in a signal handler
-  dup2(empty, STDIN_FILENO);
-  close(empty);
-}
+// The simulated machine: keys are the bytes of standard input.
+class SimSite final : public RunSite {
+ public:
+  SimSite() : keys_(STDIN_FILENO), host_(&keys_) {}
+  Host& host() override { return host_; }
+  void onSamples(SpeakerTimeline::SampleConsumer consumer) override { host_.onSamples(std::move(consumer)); }
+  void finishSound() override { host_.flushSamples(); }
+  bool keysRanOut() const override { return keys_.ended() && !endingSignalCame(); }
 
-// While the window's outputs open, an ending signal only gives up a FIFO
-// that waits for its reader; the window, once open, then ends as at SIGTERM.
-void noteEnding(int) { noteEndingSignal(); }
+ private:
+  ByteInput keys_;
+  SimHost host_;
+};
 
-// A hang-up in the window ends it as SIGTERM does, through SDL's handler.
-void hangUpAsTerminate(int) { kill(getpid(), SIGTERM); }
+// The window, from the module loaded to open it.
+class WindowSite final : public RunSite {
+ public:
+  explicit WindowSite(std::unique_ptr<WindowHost> host) : host_(std::move(host)) {}
+  Host& host() override { return *host_; }
+  void onSamples(SpeakerTimeline::SampleConsumer consumer) override { host_->onSamples(std::move(consumer)); }
+  void attach(DisplayServices& io) override { host_->attach(io); }
+  void finishSound() override { host_->closeAudio(); }
+  bool keysRanOut() const override { return host_->keysEnded() && !endingSignalCame(); }
+  std::uint64_t samplesLost() const override { return host_->samplesLost(); }
 
-// While the outputs are being completed, the program is ending anyway.
-void alreadyEnding(int) {}
+ private:
+  std::unique_ptr<WindowHost> host_;
+};
 
-// Runs the program until it ends, saying on standard error why it stopped
-// on an error; returns its exit status. A failure of the machine under it
-// ends the run too, and its outputs are still completed with what the run
-// made.
-int runWatched(ProgramState& state, DisplayServices& io) {
-  noticeStopReports(io);
-  try {
-    return runToEnd(state, io);
-  } catch (const std::exception& error) {
-    std::cerr << "cantorivelle: the run stopped: " << error.what() << '\n';
-    return kFailureStatus;
-  }
-}
-
-// Runs the program as runWatched does, keeping its melody after each fixed
-// note when `keeper` is there, and a last time at the end: a full score is
-// followed by playback, not by another request for a key.
-int runKeeping(ProgramState& state, DisplayServices& io, MelodyKeeper* keeper) {
-  if (keeper == nullptr) return runWatched(state, io);
-  io.onKeyRead([&] {
-    // Notes typed back from a file are still in that file.
-    if (io.typedAheadLeft() == 0) keeper->keep(state.scoreTable);
-  });
-  const int status = runWatched(state, io);
-  keeper->finish(state.scoreTable);
-  return status;
-}
-
-// The end of the keys quits as q does; said, since a WAV then holds no sound.
-void noticeKeysEnded(int runStatus, bool keysEnded) {
-  if (runStatus == 0 && keysEnded && !endingSignalCame()) {
-    std::cerr << "cantorivelle: the keys ended before s: nothing was played\n";
-  }
-}
-
-// The run's status, or the failure status when an output was lost.
-int finalStatus(int runStatus, bool outputsWritten) {
-  if (runStatus != 0) return runStatus;
-  return outputsWritten ? 0 : kFailureStatus;
-}
-
-int runHeadless(RunOutputs& outputs, const ConsoleFont* font, const std::vector<std::string>& typedKeys,
-                MelodyKeeper* keeper) {
-  std::ios::sync_with_stdio(false);
-  setSignalHandler({SIGINT, SIGTERM, SIGHUP}, endInput);
-  outputs.open();
-  if (keeper != nullptr) keeper->start();
-  outputs.startSound();
-  ByteInput keys(STDIN_FILENO);
-  SimHost host(&keys);
-  host.onSamples(outputs.sampleConsumer());
-  DisplayServices io(host);
-  io.typeAhead(typedKeys);
-  io.keepFinalScreen(outputs.keepsScreen());
-  ProgramState state;
-  const int status = runKeeping(state, io, keeper);
-  host.flushSamples();
-  noticeKeysEnded(status, keys.ended());
-  return finalStatus(status, outputs.complete(io, state, font));
-}
-
-int runInWindow(RunOutputs& outputs, const ConsoleFont& font, const std::vector<std::string>& typedKeys,
-                MelodyKeeper* keeper, const WindowOptions& windowOptions) {
-  setSignalHandler({SIGINT, SIGTERM, SIGHUP}, noteEnding);
-  outputs.open();
-  // Until the window's own handlers are in place, an ending signal ends the
-  // program at once, leaving no temporary file.
-  setSignalHandler({SIGINT, SIGTERM, SIGHUP}, removeTemporariesAndReraise);
+// Opens the window; none, said on standard error, when there is no display
+// or no window module. Until it is open, an ending signal ends the process
+// at once: no run has begun.
+std::unique_ptr<RunSite> openWindowSite(const ConsoleFont& font, const RunOptions& options) {
+  endProcessOnEndingSignal(true);
   std::unique_ptr<WindowHost> host;
   try {
-    // SDL puts its own handlers for SIGINT and SIGTERM where none is.
-    setSignalHandler({SIGINT, SIGTERM}, SIG_DFL);
-    host = openWindowHost(font, windowOptions);
+    host = openWindowHost(font, {options.integerScaling, endingSignalFd(), endingSignalCame});
   } catch (const WindowModuleError& error) {
     std::cerr << kNoDisplayLine << "cantorivelle: " << error.what() << '\n';
-    return kNoDisplayStatus;
   } catch (const NoDisplayError&) {
     std::cerr << kNoDisplayLine;
-    return kNoDisplayStatus;
   }
-  setSignalHandler({SIGHUP}, hangUpAsTerminate);
-  if (endingSignalCame()) kill(getpid(), SIGTERM);
-  // Once there is a window: a run that cannot have one touches nothing.
+  endProcessOnEndingSignal(false);
+  if (!host) return nullptr;
+  return std::make_unique<WindowSite>(std::move(host));
+}
+
+// The run on the machine the options ask for. The outputs open first (a
+// FIFO holds the run back until its reader comes), then the machine.
+int runOnMachine(const RunOptions& options, RunOutputs& outputs, const ConsoleFont* font,
+                 const std::vector<std::string>& typedKeys, MelodyKeeper* keeper) {
+  outputs.open(endingSignalCame);
+  std::unique_ptr<RunSite> site;
+  if (options.headless) {
+    std::ios::sync_with_stdio(false);
+    site = std::make_unique<SimSite>();
+  } else {
+    site = openWindowSite(*font, options);
+    if (!site) return kNoDisplayStatus;
+  }
+  // Once there is a machine: a run that cannot have a window touches nothing.
   if (keeper != nullptr) keeper->start();
   outputs.startSound();
-  host->onSamples(outputs.sampleConsumer());
-  DisplayServices io(*host);
-  io.typeAhead(typedKeys);
-  io.keepFinalScreen(outputs.keepsScreen());
-  host->attach(io);
-  ProgramState state;
-  const int status = runKeeping(state, io, keeper);
-  noticeKeysEnded(status, host->keysEnded());
-  host->closeAudio();
-  outputs.samplesLost(host->samplesLost());
-  setSignalHandler({SIGINT, SIGTERM, SIGHUP}, alreadyEnding);
-  // `io` works through the host: the outputs are completed while it still
-  // exists, and the window closes after them.
-  const bool outputsWritten = outputs.complete(io, state, &font);
-  host.reset();
-  return finalStatus(status, outputsWritten);
+  RunPlan plan{*site, outputs, standardErrorNotices(), {}, typedKeys, font};
+  if (keeper != nullptr) plan.watchers.push_back(keeper);
+  return runComposed(plan);
 }
 
 // A font named with --font is read once, at start, in every mode; without
@@ -175,12 +114,8 @@ std::string newestKeptMelodyPath() {
 
 int programMain(int argc, const char* const* argv) {
   keepStandardDescriptorsOpen();
-  // A closed pipe or a file size limit is an ordinary write error.
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
-  removeTemporariesOnFatalSignals();
-
   try {
+    installSignalHandling();
     const std::optional<RunOptions> parsed = parseCommandLine(argc, argv);
     if (!parsed) return 0;
     const RunOptions& options = *parsed;
@@ -202,9 +137,7 @@ int programMain(int argc, const char* const* argv) {
     const std::optional<ConsoleFont> font = fontForRun(options);
     std::optional<MelodyKeeper> keeper;
     if (options.keepsMelody()) keeper.emplace(startTime);
-    MelodyKeeper* keeping = keeper ? &*keeper : nullptr;
-    if (options.headless) return runHeadless(outputs, font ? &*font : nullptr, typedKeys, keeping);
-    return runInWindow(outputs, *font, typedKeys, keeping, {options.integerScaling});
+    return runOnMachine(options, outputs, font ? &*font : nullptr, typedKeys, keeper ? &*keeper : nullptr);
   } catch (const UsageError& error) {
     std::cerr << "cantorivelle: " << error.what() << '\n';
     if (!error.usage().empty()) std::cerr << '\n' << error.usage();

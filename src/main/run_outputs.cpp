@@ -1,6 +1,5 @@
 #include "main/run_outputs.h"
 
-#include <iostream>
 #include <utility>
 
 #include "files/quoted_path.h"
@@ -43,7 +42,9 @@ std::vector<std::unique_ptr<OutputFile>> RunOutputs::findFiles(const std::vector
   return files;
 }
 
-RunOutputs::RunOutputs(const std::vector<OutputRequest>& requests, std::vector<std::unique_ptr<OutputFile>> files) {
+RunOutputs::RunOutputs(const std::vector<OutputRequest>& requests, std::vector<std::unique_ptr<OutputFile>> files,
+                       Notices& notices)
+    : notices_(notices) {
   for (std::size_t i = 0; i < requests.size(); ++i) {
     outputs_.push_back({requests[i].kind, requests[i].option, std::move(files[i])});
     if (!outputs_.back().file) outputs_.back().file = std::make_unique<OutputFile>(requests[i].path);  // throws its reason
@@ -57,12 +58,12 @@ RunOutputs::Output* RunOutputs::find(OutputKind kind) {
   return nullptr;
 }
 
-void RunOutputs::open() {
+void RunOutputs::open(const std::function<bool()>& ending) {
   for (Output& output : outputs_) {
     try {
-      output.file->open();
+      output.file->open(ending && ending());
     } catch (const OutputAbandoned& error) {
-      std::cerr << "cantorivelle: " << error.what() << '\n';
+      notices_.notice(error.what(), NoticeKind::warning);
       output.givenUp = true;
     }
   }
@@ -105,8 +106,8 @@ std::optional<std::vector<std::uint8_t>> RunOutputs::contentOf(const Output& out
     output.file->fail(error.what());  // the sound could not be completed
   }
   if (!bytes && (output.kind == OutputKind::midi || output.kind == OutputKind::musicXml)) {
-    std::cerr << "cantorivelle: no note was fixed, so no " << (output.kind == OutputKind::midi ? "MIDI" : "MusicXML")
-              << " file was written to " << quotedPath(output.file->path()) << '\n';
+    notices_.notice(std::string("no note was fixed, so no ") + (output.kind == OutputKind::midi ? "MIDI" : "MusicXML") +
+                    " file was written to " + quotedPath(output.file->path()));
   }
   return bytes;
 }
@@ -114,7 +115,7 @@ std::optional<std::vector<std::uint8_t>> RunOutputs::contentOf(const Output& out
 bool RunOutputs::complete(const DisplayServices& io, const ProgramState& state, const ConsoleFont* font) {
   bool allWritten = true;
   auto report = [&](const std::exception& error) {
-    std::cerr << "cantorivelle: " << error.what() << '\n';
+    notices_.notice(error.what(), NoticeKind::error);
     allWritten = false;
   };
   // Every file is complete and on disk before any replaces its old one; a

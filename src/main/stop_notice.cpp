@@ -2,11 +2,11 @@
 
 namespace cantorivelle {
 
-void noticeStopReports(DisplayServices& io, std::ostream& out) {
-  io.onStopReport([&out](const StopReport& report) {
-    out << "cantorivelle:";
-    for (const std::string& line : report.message) out << ' ' << line;
-    out << '\n';
+void noticeStopReports(DisplayServices& io, Notices& notices) {
+  io.onStopReport([&notices](const StopReport& report) {
+    std::string line;
+    for (const std::string& part : report.message) line += (line.empty() ? "" : " ") + part;
+    notices.notice(line, NoticeKind::error);
   });
 }
 

@@ -1,13 +1,11 @@
 #pragma once
 // Why the program stopped, for whoever watches the run from outside.
-#include <iostream>
-
 #include "machine/display_services.h"
+#include "main/notices.h"
 
 namespace cantorivelle {
 
-// As each report that stops the program is shown, writes its message on
-// one line of `out`.
-void noticeStopReports(DisplayServices& io, std::ostream& out = std::cerr);
+// As each report that stops the program is shown, gives its message, on one line, to `notices`.
+void noticeStopReports(DisplayServices& io, Notices& notices);
 
 }  // namespace cantorivelle

@@ -42,6 +42,10 @@ class WindowHost : public Host {
 // How the window shows its picture, from the command line.
 struct WindowOptions {
   bool integerScaling = false;  // whole multiples only, in black borders
+  // Readable once an ending signal (Ctrl+C, SIGTERM, SIGHUP) came: the window wakes for it.
+  int endingFd = -1;
+  // Whether one came; the run then ends as at the close button.
+  bool (*endingRequested)() = nullptr;
 };
 
 // The module's one entry point: opens the window and the audio device.

@@ -1,0 +1,81 @@
+#pragma once
+// One run of the program, composed the same way on every host: the machine's
+// services over the host, the keys typed ahead, the watchers that keep or
+// report the melody, and the run's files, completed once it has ended.
+//
+// Each host gives only what differs (RunSite): how it waits and where its
+// keys come from (its Host), how its sound is finished, and what it does
+// as the run ends. Where the files go is a RunFiles: the safe writer for
+// the program, the downloads for the page. Messages go to a Notices.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "machine/console_font.h"
+#include "machine/display_services.h"
+#include "machine/host.h"
+#include "machine/speaker_timeline.h"
+#include "main/notices.h"
+#include "program/program_state.h"
+
+namespace cantorivelle {
+
+// What differs from one host to another.
+class RunSite {
+ public:
+  virtual ~RunSite() = default;
+  virtual Host& host() = 0;
+  // Receives the speaker's samples, from the onset of the first tone on.
+  virtual void onSamples(SpeakerTimeline::SampleConsumer consumer) = 0;
+  // The machine's services exist: the host may show their display and watch them.
+  virtual void attach(DisplayServices& io) { (void)io; }
+  // The program has ended: the last sound is played or handed on.
+  virtual void finishSound() = 0;
+  // Whether the keys of redirected input ran out on their own (the run then ended as at q).
+  virtual bool keysRanOut() const { return false; }
+  // Samples the sound device played that never reached the consumer.
+  virtual std::uint64_t samplesLost() const { return 0; }
+  // The run's files are about to be completed: nothing may end the run any more.
+  virtual void filesComing() {}
+};
+
+// Where the files of a finished run go.
+class RunFiles {
+ public:
+  virtual ~RunFiles() = default;
+  // Where the speaker's samples go; null when no sound is kept.
+  virtual SpeakerTimeline::SampleConsumer sampleConsumer() = 0;
+  virtual bool keepsScreen() const = 0;
+  virtual void samplesLost(std::uint64_t count) { (void)count; }
+  // Completes every file of the finished run; says each failure, never throws.
+  // Returns false when one failed.
+  virtual bool complete(const DisplayServices& io, const ProgramState& state, const ConsoleFont* font) = 0;
+};
+
+// Hears of the run as it goes: keeps the melody, reports it, describes it.
+class RunWatcher {
+ public:
+  virtual ~RunWatcher() = default;
+  // The program asks for a key: a note fixed before is whole now.
+  virtual void keyAsked(const DisplayServices& io, const ProgramState& state) { (void)io, (void)state; }
+  // The program has ended, and its state is final.
+  virtual void runEnded(const ProgramState& state) { (void)state; }
+};
+
+struct RunPlan {
+  RunSite& site;
+  RunFiles& files;
+  Notices& notices;
+  std::vector<RunWatcher*> watchers;
+  std::vector<std::string> typedKeys;  // a melody typed back, read before any key
+  const ConsoleFont* font = nullptr;   // for a last screen in text mode
+};
+
+inline constexpr int kFailureStatus = 1;
+
+// Runs the program from its title screen to its end, then completes its
+// files; returns the exit status (the program's own, or kFailureStatus when a
+// file could not be completed or the machine under the program failed).
+int runComposed(const RunPlan& plan);
+
+}  // namespace cantorivelle
