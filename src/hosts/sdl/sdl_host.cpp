@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "hosts/sdl/display_loss.h"
+#include "hosts/sdl/display_calls.h"
 #include "hosts/sdl/held_back_output.h"
 
 namespace cantorivelle {
@@ -59,13 +59,11 @@ SdlHost::SdlHost(const ConsoleFont& font, const WindowOptions& options) {
   startVideo();
   try {
     screen_ = std::make_unique<WindowScreen>(font, options.integerScaling);
-    watchForDisplayLoss(screen_->window());
-    SDL_StartTextInput();
     events_ = std::make_unique<WindowEvents>(*screen_, input_.has_value());
     speaker_ = std::make_unique<SpeakerDevice>(static_cast<SpeakerPace&>(*this));
   } catch (...) {
     screen_.reset();
-    SDL_Quit();
+    displayQuit();
     throw;
   }
 }
@@ -74,7 +72,7 @@ SdlHost::~SdlHost() {
   speaker_.reset();
   events_.reset();
   screen_.reset();
-  withDisplay([] { SDL_Quit(); });  // with the display gone, closing it would only fail again
+  displayQuit();
 }
 
 void SdlHost::present() {

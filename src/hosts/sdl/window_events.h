@@ -19,6 +19,7 @@ class WindowEvents {
   WindowEvents(WindowScreen& screen, bool keysFromInput) : screen_(screen), keysFromInput_(keysFromInput) {}
 
   KeyboardBuffer& keyboard() { return keyboard_; }
+  // The close button or the display's loss ends the run as SIGTERM does.
   bool quitRequested() const { return quitRequested_; }
 
   // Handles what has happened; returns whether anything had.
