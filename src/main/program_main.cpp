@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <ctime>
 #include <filesystem>
@@ -43,15 +44,20 @@ void endInput(int) {
   close(empty);
 }
 
-// While the window's outputs open, an ending signal only gives up a FIFO
-// that waits for its reader; the window, once open, then ends as at SIGTERM.
-void noteEnding(int) { noteEndingSignal(); }
+// In the window, one handler for the whole run: an ending signal gives up a
+// FIFO that waits for its reader while the outputs open, and ends the
+// window, once open, as its close button does; a byte on this pipe wakes it.
+int windowEndingPipe[2] = {-1, -1};
 
-// A hang-up in the window ends it as SIGTERM does, through SDL's handler.
-void hangUpAsTerminate(int) { kill(getpid(), SIGTERM); }
+void noteEndingForWindow(int) {
+  noteEndingSignal();
+  const int savedErrno = errno;
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t wrote = write(windowEndingPipe[1], &byte, 1);  // a full pipe wakes it already
+  errno = savedErrno;
+}
 
-// While the outputs are being completed, the program is ending anyway.
-void alreadyEnding(int) {}
+bool windowEndingRequested() { return endingSignalCame(); }
 
 // Runs the program until it ends, saying on standard error why it stopped
 // on an error; returns its exit status. A failure of the machine under it
@@ -116,16 +122,14 @@ int runHeadless(RunOutputs& outputs, const ConsoleFont* font, const std::vector<
 
 int runInWindow(RunOutputs& outputs, const ConsoleFont& font, const std::vector<std::string>& typedKeys,
                 MelodyKeeper* keeper, const WindowOptions& windowOptions) {
-  setSignalHandler({SIGINT, SIGTERM, SIGHUP}, noteEnding);
+  WindowOptions options = windowOptions;
+  if (pipe2(windowEndingPipe, O_NONBLOCK | O_CLOEXEC) == 0) options.endingFd = windowEndingPipe[0];
+  options.endingRequested = windowEndingRequested;
+  setSignalHandler({SIGINT, SIGTERM, SIGHUP}, noteEndingForWindow);
   outputs.open();
-  // Until the window's own handlers are in place, an ending signal ends the
-  // program at once, leaving no temporary file.
-  setSignalHandler({SIGINT, SIGTERM, SIGHUP}, removeTemporariesAndReraise);
   std::unique_ptr<WindowHost> host;
   try {
-    // SDL puts its own handlers for SIGINT and SIGTERM where none is.
-    setSignalHandler({SIGINT, SIGTERM}, SIG_DFL);
-    host = openWindowHost(font, windowOptions);
+    host = openWindowHost(font, options);
   } catch (const WindowModuleError& error) {
     std::cerr << kNoDisplayLine << "cantorivelle: " << error.what() << '\n';
     return kNoDisplayStatus;
@@ -133,8 +137,6 @@ int runInWindow(RunOutputs& outputs, const ConsoleFont& font, const std::vector<
     std::cerr << kNoDisplayLine;
     return kNoDisplayStatus;
   }
-  setSignalHandler({SIGHUP}, hangUpAsTerminate);
-  if (endingSignalCame()) kill(getpid(), SIGTERM);
   // Once there is a window: a run that cannot have one touches nothing.
   if (keeper != nullptr) keeper->start();
   outputs.startSound();
@@ -148,7 +150,6 @@ int runInWindow(RunOutputs& outputs, const ConsoleFont& font, const std::vector<
   noticeKeysEnded(status, host->keysEnded());
   host->closeAudio();
   outputs.samplesLost(host->samplesLost());
-  setSignalHandler({SIGINT, SIGTERM, SIGHUP}, alreadyEnding);
   // `io` works through the host: the outputs are completed while it still
   // exists, and the window closes after them.
   const bool outputsWritten = outputs.complete(io, state, &font);

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -12,8 +13,9 @@ namespace cantorivelle {
 namespace {
 
 // Without the display's connection to wait on, the wait looks at redirected
-// input this often.
+// input this often, and for an ending signal at least this often.
 constexpr int kBlindInputWaitMs = 10;
+constexpr int kBlindEndingWaitMs = 100;
 // Events taken from the display in one call.
 constexpr int kEventsATake = 64;
 
@@ -69,7 +71,14 @@ void WindowEvents::handle(const SDL_Event& event) {
   }
 }
 
+void WindowEvents::takeEndingBytes() {
+  if (ending_.fd < 0) return;
+  char bytes[64];
+  while (read(ending_.fd, bytes, sizeof bytes) > 0) quitRequested_ = true;
+}
+
 bool WindowEvents::handlePending() {
+  takeEndingBytes();
   bool any = false;
   SDL_Event events[kEventsATake];
   for (;;) {
@@ -89,12 +98,14 @@ void WindowEvents::waitUntil(WallClock::TimePoint until, int alsoFd) {
   if (displayLost()) quitRequested_ = true;
   if (quitRequested()) return;
   int timeoutMs = millisecondsUntil(until);
-  // The display's socket when there is one, and redirected input when asked.
-  pollfd sources[2];
+  // The display's socket when there is one, redirected input when asked,
+  // and the ending signals' pipe.
+  pollfd sources[3];
   nfds_t count = 0;
   const int displayFd = screen_.displayFd();
   if (displayFd >= 0) sources[count++] = {displayFd, POLLIN, 0};
   if (alsoFd >= 0) sources[count++] = {alsoFd, POLLIN, 0};
+  if (ending_.fd >= 0) sources[count++] = {ending_.fd, POLLIN, 0};
   if (displayFd >= 0) {
     // SDL has just taken every event Xlib had read, so the socket tells of
     // any new one. (SDL's own wait would, on a socket the server has
@@ -107,6 +118,7 @@ void WindowEvents::waitUntil(WallClock::TimePoint until, int alsoFd) {
   // wakes for events other threads push), a short time when something else
   // may come meanwhile.
   if (alsoFd >= 0) timeoutMs = shorterWait(timeoutMs, kBlindInputWaitMs);
+  if (ending_.fd >= 0 || ending_.requested != nullptr) timeoutMs = shorterWait(timeoutMs, kBlindEndingWaitMs);
   if (count > 0 && poll(sources, count, 0) > 0) timeoutMs = 0;
   SDL_Event event;
   const int came = timeoutMs != 0 ? displayWaitEvent(&event, timeoutMs) : 0;

@@ -39,9 +39,16 @@ class WindowHost : public Host {
   virtual std::uint64_t framesPresented() const = 0;
 };
 
-// How the window shows its picture, from the command line.
+// How the window shows its picture, from the command line; and how the
+// program tells it of a signal that ends the run (SIGINT, SIGTERM, SIGHUP),
+// which the window then ends as the close button does, its outputs completed.
 struct WindowOptions {
   bool integerScaling = false;  // whole multiples only, in black borders
+  // The read end of a non-blocking pipe that the program's handler writes a
+  // byte to at each ending signal; the window waits on it and empties it.
+  int endingFd = -1;
+  // True once an ending signal came.
+  bool (*endingRequested)() = nullptr;
 };
 
 // The module's one entry point: opens the window and the audio device.
