@@ -2,8 +2,11 @@
 // key events become buffer entries, and the speaker gives the samples of
 // the simulated machine.
 #include <SDL.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -87,6 +90,40 @@ TEST_F(SdlHostTest, TheWindowsCloseButtonEndsTheProgram) {
   quit.type = SDL_QUIT;
   SDL_PushEvent(&quit);
   EXPECT_EQ(exitStatusOf([&] { io.waitSecondsOrKey(5); }), 0) << "the program went on";
+}
+
+std::atomic<bool> endingCame{false};
+bool endingRequested() { return endingCame; }
+
+// The program's handler writes a byte to the pipe and sets the flag; either
+// alone ends a timed wait soon, as SIGTERM does, without a display to wake on.
+TEST_F(SdlHostTest, AnEndingSignalEndsATimedWait) {
+  for (const bool byPipe : {true, false}) {
+    SCOPED_TRACE(byPipe ? "a byte on the pipe" : "the flag");
+    int ending[2];
+    ASSERT_EQ(pipe2(ending, O_NONBLOCK | O_CLOEXEC), 0);
+    endingCame = false;
+    WindowOptions options;
+    if (byPipe) options.endingFd = ending[0];
+    else options.endingRequested = endingRequested;
+    SdlHost host(font, options);
+    DisplayServices io(host);
+    host.attach(io);
+    std::thread signal([&] {
+      SDL_Delay(200);
+      const char byte = 1;
+      if (byPipe) EXPECT_EQ(write(ending[1], &byte, 1), 1);
+      else endingCame = true;
+    });
+    const Cycles before = host.now();
+    EXPECT_EQ(exitStatusOf([&] { io.waitSecondsOrKey(5); }), 0) << "the program went on";
+    signal.join();
+    EXPECT_LT(host.now() - before, 18 * kCyclesPerTick) << "the wait ended well before 5 s";
+    char left = 0;
+    EXPECT_EQ(read(ending[0], &left, 1), -1) << "the pipe was not emptied";
+    close(ending[0]);
+    close(ending[1]);
+  }
 }
 
 TEST_F(SdlHostTest, TheDeviceIsFedTheSamplesOfTheSimulatedMachine) {

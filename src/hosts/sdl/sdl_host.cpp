@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "hosts/sdl/display_loss.h"
+#include "hosts/sdl/display_calls.h"
 #include "hosts/sdl/held_back_output.h"
 
 namespace cantorivelle {
@@ -39,6 +39,9 @@ void startVideo() {
   // reads them from the environment only; a class the user set is kept.
   setenv("SDL_VIDEO_X11_WMCLASS", CANTORIVELLE_APP_ID, 0);
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", CANTORIVELLE_APP_ID, 0);
+  // The program has its own handlers for the signals that end it, and tells
+  // the window of them (WindowOptions); SDL's would only turn them into a quit event.
+  SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
   HeldBackOutput libraryComplaints;  // without a display, the program's message comes first
   if (SDL_Init(SDL_INIT_VIDEO) != 0) throw NoDisplayError(SDL_GetError());
   // SDL falls back to drawing into memory when no display answers; a window
@@ -59,13 +62,12 @@ SdlHost::SdlHost(const ConsoleFont& font, const WindowOptions& options) {
   startVideo();
   try {
     screen_ = std::make_unique<WindowScreen>(font, options.integerScaling);
-    watchForDisplayLoss(screen_->window());
-    SDL_StartTextInput();
-    events_ = std::make_unique<WindowEvents>(*screen_, input_.has_value());
+    events_ = std::make_unique<WindowEvents>(*screen_, input_.has_value(),
+                                             EndingSignals{options.endingFd, options.endingRequested});
     speaker_ = std::make_unique<SpeakerDevice>(static_cast<SpeakerPace&>(*this));
   } catch (...) {
     screen_.reset();
-    SDL_Quit();
+    displayQuit();
     throw;
   }
 }
@@ -74,7 +76,7 @@ SdlHost::~SdlHost() {
   speaker_.reset();
   events_.reset();
   screen_.reset();
-  withDisplay([] { SDL_Quit(); });  // with the display gone, closing it would only fail again
+  displayQuit();
 }
 
 void SdlHost::present() {

@@ -2,19 +2,22 @@
 
 #include <SDL.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 
-#include "hosts/sdl/display_loss.h"
+#include "hosts/sdl/display_calls.h"
 #include "hosts/sdl/sdl_keymap.h"
 
 namespace cantorivelle {
 namespace {
 
 // Without the display's connection to wait on, the wait looks at redirected
-// input this often.
-constexpr int kBlindWaitMs = 10;
+// input this often, and for an ending signal at least this often.
+constexpr int kBlindInputWaitMs = 10;
+constexpr int kBlindEndingWaitMs = 100;
+// Events taken from the display in one call.
+constexpr int kEventsATake = 64;
 
 int millisecondsUntil(WallClock::TimePoint until) {
   if (until == WallClock::TimePoint::max()) return -1;
@@ -24,6 +27,9 @@ int millisecondsUntil(WallClock::TimePoint until) {
   const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
   return static_cast<int>(std::min<std::int64_t>(ms, 1 << 30));
 }
+
+// The shorter of a wait (-1: for ever) and `longestMs`.
+int shorterWait(int timeoutMs, int longestMs) { return timeoutMs < 0 ? longestMs : std::min(timeoutMs, longestMs); }
 
 }  // namespace
 
@@ -65,51 +71,58 @@ void WindowEvents::handle(const SDL_Event& event) {
   }
 }
 
+void WindowEvents::takeEndingBytes() {
+  if (ending_.fd < 0) return;
+  char bytes[64];
+  while (read(ending_.fd, bytes, sizeof bytes) > 0) quitRequested_ = true;
+}
+
 bool WindowEvents::handlePending() {
+  takeEndingBytes();
   bool any = false;
-  const bool ran = withDisplay([&] {
-    SDL_PumpEvents();
-    // Takes what is queued without asking the display server again for each event.
-    SDL_Event event;
-    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
-      handle(event);
-      any = true;
+  SDL_Event events[kEventsATake];
+  for (;;) {
+    const int count = displayPumpEvents(events, kEventsATake);
+    if (count < 0) {
+      quitRequested_ = true;  // the display went away: the run ends as at SIGTERM
+      return true;
     }
-  });
-  if (!ran) {
-    quitRequested_ = true;  // the display went away: the run ends as at SIGTERM
-    return true;
+    // Handled once the call to the display has returned (display_calls.h).
+    for (int i = 0; i < count; ++i) handle(events[i]);
+    any = any || count > 0;
+    if (count < kEventsATake) return any;
   }
-  return any;
 }
 
 void WindowEvents::waitUntil(WallClock::TimePoint until, int alsoFd) {
-  if (displayLost()) {
-    quitRequested_ = true;
-    return;
-  }
+  if (displayLost()) quitRequested_ = true;
+  if (quitRequested()) return;
   int timeoutMs = millisecondsUntil(until);
+  // The display's socket when there is one, redirected input when asked,
+  // and the ending signals' pipe.
+  pollfd sources[3];
+  nfds_t count = 0;
   const int displayFd = screen_.displayFd();
+  if (displayFd >= 0) sources[count++] = {displayFd, POLLIN, 0};
+  if (alsoFd >= 0) sources[count++] = {alsoFd, POLLIN, 0};
+  if (ending_.fd >= 0) sources[count++] = {ending_.fd, POLLIN, 0};
   if (displayFd >= 0) {
-    // The display's socket, and redirected input when asked. SDL has just
-    // taken every event Xlib had read, so the socket tells of any new one.
-    // (SDL's own wait would, on a socket the server has closed, go round
-    // until its timeout.)
-    pollfd sources[] = {{displayFd, POLLIN, 0}, {alsoFd, POLLIN, 0}};
-    poll(sources, alsoFd >= 0 ? 2 : 1, timeoutMs);  // a signal (SIGTERM) ends it early too
+    // SDL has just taken every event Xlib had read, so the socket tells of
+    // any new one. (SDL's own wait would, on a socket the server has
+    // closed, go round until its timeout.)
+    poll(sources, count, timeoutMs);  // a signal ends it early too
     handlePending();
     return;
   }
-  if (alsoFd >= 0) {
-    if (timeoutMs < 0 || timeoutMs > kBlindWaitMs) timeoutMs = kBlindWaitMs;
-    pollfd input{alsoFd, POLLIN, 0};
-    if (poll(&input, 1, 0) > 0) timeoutMs = 0;
-  }
-  // SDL waits on the display's socket itself, and wakes for events other threads push.
-  withDisplay([&] {
-    SDL_Event event;
-    if (timeoutMs != 0 && SDL_WaitEventTimeout(&event, timeoutMs)) handle(event);
-  });
+  // Without the display's socket, SDL waits for the next event itself (and
+  // wakes for events other threads push), a short time when something else
+  // may come meanwhile.
+  if (alsoFd >= 0) timeoutMs = shorterWait(timeoutMs, kBlindInputWaitMs);
+  if (ending_.fd >= 0 || ending_.requested != nullptr) timeoutMs = shorterWait(timeoutMs, kBlindEndingWaitMs);
+  if (count > 0 && poll(sources, count, 0) > 0) timeoutMs = 0;
+  SDL_Event event;
+  const int came = timeoutMs != 0 ? displayWaitEvent(&event, timeoutMs) : 0;
+  if (came > 0) handle(event);
   handlePending();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The window's events: key presses into the keyboard buffer (printable
 // characters from text input, so that they follow the keyboard layout),
-// the close button, Alt+Enter for full screen; and waiting for them.
+// the close button, Alt+Enter for full screen, an ending signal; and
+// waiting for them.
 #include <string>
 
 #include "hosts/sdl/wall_clock.h"
@@ -12,26 +13,42 @@ union SDL_Event;
 
 namespace cantorivelle {
 
+// How the program tells the window that an ending signal (SIGINT, SIGTERM,
+// SIGHUP) came: a byte on `fd`, the read end of a non-blocking pipe (-1:
+// none), and `requested` (null: none) true from then on.
+struct EndingSignals {
+  int fd = -1;
+  bool (*requested)() = nullptr;
+};
+
 class WindowEvents {
  public:
   // With `keysFromInput`, the keys the program reads come from redirected
   // input: presses in the window are only counted, for the timed waits.
-  WindowEvents(WindowScreen& screen, bool keysFromInput) : screen_(screen), keysFromInput_(keysFromInput) {}
+  WindowEvents(WindowScreen& screen, bool keysFromInput, EndingSignals ending)
+      : screen_(screen), keysFromInput_(keysFromInput), ending_(ending) {}
 
   KeyboardBuffer& keyboard() { return keyboard_; }
-  bool quitRequested() const { return quitRequested_; }
+  // The close button, an ending signal or the display's loss ends the run
+  // as SIGTERM does.
+  bool quitRequested() const {
+    return quitRequested_ || (ending_.requested != nullptr && ending_.requested());
+  }
 
   // Handles what has happened; returns whether anything had.
   bool handlePending();
-  // Waits until an event comes, `alsoFd` (-1: none) can be read, or `until`
-  // passes; then handles what came.
+  // Waits until an event comes, `alsoFd` (-1: none) can be read, an ending
+  // signal comes or `until` passes; then handles what came.
   void waitUntil(WallClock::TimePoint until, int alsoFd);
 
  private:
   void handle(const SDL_Event& event);
+  // Empties the ending signals' pipe; a byte there ends the run.
+  void takeEndingBytes();
 
   WindowScreen& screen_;
   const bool keysFromInput_;
+  const EndingSignals ending_;
   KeyboardBuffer keyboard_;
   std::string suppressedText_;
   bool quitRequested_ = false;

@@ -39,12 +39,15 @@ class WindowHost : public Host {
   virtual std::uint64_t framesPresented() const = 0;
 };
 
-// How the window shows its picture, from the command line.
+// How the window shows its picture, from the command line; and how the
+// program tells it of a signal that ends the run (SIGINT, SIGTERM, SIGHUP),
+// which the window then ends as the close button does, its outputs completed.
 struct WindowOptions {
   bool integerScaling = false;  // whole multiples only, in black borders
-  // Readable once an ending signal (Ctrl+C, SIGTERM, SIGHUP) came: the window wakes for it.
+  // The read end of a non-blocking pipe that the program's handler writes a
+  // byte to at each ending signal; the window waits on it and empties it.
   int endingFd = -1;
-  // Whether one came; the run then ends as at the close button.
+  // True once an ending signal came.
   bool (*endingRequested)() = nullptr;
 };
 

@@ -1,19 +1,17 @@
 #pragma once
-// The window's picture: the display expanded through its palette into a
-// streaming texture, only when something changed, and shown with sharp
-// scaling in the largest 4:3 area that fits.
+// The window's picture: the display expanded through its palette into
+// memory, only when something changed, and shown with sharp scaling in the
+// largest 4:3 area that fits. What talks to the display goes through
+// display_calls.h.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <vector>
 
+#include "hosts/sdl/display_calls.h"
 #include "machine/console_font.h"
 #include "machine/display_services.h"
 #include "machine/shown_picture.h"
-
-struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
 
 namespace cantorivelle {
 
@@ -35,32 +33,20 @@ class WindowScreen {
   void toggleFullScreen();
 
   // The display server's connection, to wait on; -1 when there is none to see.
-  int displayFd() const { return displayFd_; }
-  SDL_Window* window() const { return window_; }
+  int displayFd() const { return window_.connectionFd; }
   std::chrono::nanoseconds refreshPeriod() const { return refreshPeriod_; }
   // Read by a watcher on another thread when measuring how soon a key is shown.
   std::uint64_t framesPresented() const { return framesPresented_.load(std::memory_order_relaxed); }
 
  private:
   void openWindow();
-  void release();
-  void draw(const DisplayServices& display, Cycles now);
-  void upload(const DisplayServices& display, bool textMode, bool blink);
-  SDL_Texture* scaledTexture(int width, int height);
 
   const ConsoleFont& font_;
-  SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* graphicsTexture_ = nullptr;
-  SDL_Texture* textTexture_ = nullptr;
-  SDL_Texture* scaled_ = nullptr;  // the whole multiple, smoothed to the window from here
-  int scaledWidth_ = 0;
-  int scaledHeight_ = 0;
-  std::vector<std::uint32_t> pixels_;
+  DisplayWindow window_{};
+  std::vector<std::uint32_t> pixels_;  // the picture, drawn before it goes to the display
   ShownPicture shown_;
   bool fullScreen_ = false;
   bool wholeMultiplesOnly_ = false;
-  int displayFd_ = -1;
   std::chrono::nanoseconds refreshPeriod_{16666667};
   std::atomic<std::uint64_t> framesPresented_{0};
 };
