@@ -23,8 +23,9 @@ WATCH_KEYS = """
   (function count() { frame += 1; if (window.countFrames) requestAnimationFrame(count); })();
   let pressed = null;
   document.addEventListener('keydown', event => { pressed = {at: event.timeStamp, frame}; }, true);
-  const shown = Module.onPresent;
-  Module.onPresent = function() {
+  const program = window.cantorivelle.program;
+  const shown = program.onPresent;
+  program.onPresent = function() {
     shown();
     if (pressed === null) return;
     window.keyDelays.push([performance.now() - pressed.at, frame - pressed.frame]);

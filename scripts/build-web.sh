@@ -167,9 +167,9 @@ quietly page env PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig:$prefix/share/pkgconfi
 quietly page cmake --build "$deps/page" -j "$jobs" --target cantorivelle_page
 grep -A 3 'warning:' "$deps/logs/page.log" >&2 || true  # the program's own warnings stay in sight
 rm -rf "$out" && mkdir -p "$out/icons"
-cp "$deps/page/page/cantorivelle.html" "$out/index.html"
+cp "$root/src/hosts/web/index.html" "$out/"
 cp "$deps/page/page/cantorivelle.js" "$deps/page/page/cantorivelle.wasm" "$out/"
-cp "$root"/src/hosts/web/page/*.js "$out/"  # the page's own scripts
+cp "$root"/src/hosts/web/page/*.js "$out/"  # the page's own modules
 cp "$root/src/hosts/web/manifest.webmanifest" "$out/"
 cp "$deps/icons/scalable/apps/cantorivelle.svg" "$out/icons/"
 for size in 32 48 64 128 256; do

@@ -58,6 +58,8 @@ declare -A groups=(
   [bench]="${suite_build_packages[*]} $window_packages libbenchmark-dev time sox clang libclang-rt-dev
     chromium chromium-driver python3-selenium"
 )
+# ESLint for the page comes through npm (scripts/lint-web.sh): Debian's, unless a Node.js that has its own is there.
+command -v npm >/dev/null || groups[web]+=" npm"
 groups[suite]="${groups[quick]} ${groups[notation]}"
 groups[sanitizers]=${groups[suite]}
 groups[threads]="${groups[suite]} clang libclang-rt-dev"

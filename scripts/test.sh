@@ -16,7 +16,7 @@ declare -A headers=(
   [threads]="the window's tests under ThreadSanitizer (clang), the real window under Xvfb"
   [fuzz]="libFuzzer: 10 s over the whole program, the MIDI reader of --open and the font reader, new inputs merged into their corpora"
   [valgrind]="a full headless run under valgrind memcheck"
-  [web]="the page built with emscripten and tested in a headless Chromium"
+  [web]="the page's JavaScript checked by ESLint, the page built with emscripten and tested in a headless Chromium"
 )
 
 usage() {
@@ -173,6 +173,7 @@ phase_valgrind() {
 
 phase_web() {
   needs web
+  scripts/lint-web.sh
   scripts/build-web.sh
   /usr/bin/python3 tests/web_e2e.py build/cantorivelle build-web
 }

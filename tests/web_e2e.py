@@ -361,7 +361,10 @@ class PageTest(unittest.TestCase):
                 const done = arguments[0];
                 caches.open('cantorivelle-page').then(cache => cache.keys())
                   .then(requests => done(requests.map(request => new URL(request.url).pathname)));""")
-            self.assertIn("/cantorivelle.wasm", kept)
+            # Every file the page is made of, its modules among them (the page itself is "/").
+            files = {"/" + os.path.relpath(os.path.join(folder, name), PAGE)
+                     for folder, _, names in os.walk(PAGE) for name in names}
+            self.assertEqual(set(kept), files - {"/index.html", "/service_worker.js"} | {"/"})
         finally:
             server.shutdown()
             server.server_close()

@@ -1,7 +1,8 @@
 // The page's side of the web host: the canvas, the waits that hand the
-// thread back to the browser, and the audio. The page itself (index.html)
-// provides Module.openAudio, Module.audioAllowed, Module.audioPending,
-// Module.programEnded, Module.pageReady and Module.melodyChanged.
+// thread back to the browser, and the audio. The page itself (page/program.js)
+// provides Module.onPresent, Module.openAudio, Module.audioAllowed,
+// Module.audioPending, Module.programEnded, Module.pageReady and
+// Module.melodyChanged.
 mergeInto(LibraryManager.library, {
   cantorivelle_present: function(rgba, width, height) {
     var canvas = Module['canvas'];

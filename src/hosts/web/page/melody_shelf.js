@@ -1,12 +1,22 @@
-'use strict';
 // The melodies written in this browser, kept in its local storage as each
 // note is fixed: a write there is done when the call returns, so a closed
 // tab or a crash loses nothing already fixed. Each one is kept as its MIDI
 // file (base64) with its link, its number of notes and when it changed.
-var kShelfKey = 'cantorivelle.melodies.1';
+const kShelfKey = 'cantorivelle.melodies.1';
 
-function MelodyShelf(list, notice) {
-  var available = true;
+function toBase64(bytes) {
+  let text = '';
+  for (const byte of bytes) text += String.fromCharCode(byte);
+  return btoa(text);
+}
+
+function fromBase64(text) {
+  return Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+}
+
+// list: the <ol> that shows them; notice: shown once when the browser keeps nothing.
+export function melodyShelf(list, notice) {
+  let available = true;
 
   function unavailable() {
     if (!available) return;
@@ -16,10 +26,10 @@ function MelodyShelf(list, notice) {
 
   function read() {
     try {
-      var text = localStorage.getItem(kShelfKey);
-      var melodies = text ? JSON.parse(text) : [];
+      const text = localStorage.getItem(kShelfKey);
+      const melodies = text ? JSON.parse(text) : [];
       return Array.isArray(melodies) ? melodies : [];
-    } catch (error) {
+    } catch {
       unavailable();
       return [];
     }
@@ -29,82 +39,72 @@ function MelodyShelf(list, notice) {
     try {
       localStorage.setItem(kShelfKey, JSON.stringify(melodies));
       return true;
-    } catch (error) {
+    } catch {
       unavailable();
       return false;
     }
   }
 
-  function toBase64(bytes) {
-    var text = '';
-    for (var i = 0; i < bytes.length; ++i) text += String.fromCharCode(bytes[i]);
-    return btoa(text);
-  }
-
-  function fromBase64(text) {
-    return Uint8Array.from(atob(text), function(c) { return c.charCodeAt(0); });
-  }
-
-  var shelf = {
+  const shelf = {
     actions: null,  // continue(bytes, id), play(bytes, id)
 
     // Keeps the melody under `id` (a new one when null); returns the id.
-    keep: function(id, midi, noteCount, link) {
-      var melodies = read().filter(function(melody) { return melody.id !== id; });
-      id = id || Date.now().toString(36) + Math.random().toString(36).slice(2, 8);
-      melodies.unshift({ id: id, changed: Date.now(), notes: noteCount, link: link, midi: toBase64(midi) });
+    keep(id, midi, noteCount, link) {
+      const melodies = read().filter((melody) => melody.id !== id);
+      const kept = id || Date.now().toString(36) + Math.random().toString(36).slice(2, 8);
+      melodies.unshift({ id: kept, changed: Date.now(), notes: noteCount, link, midi: toBase64(midi) });
       if (write(melodies)) shelf.show();
-      return id;
+      return kept;
     },
 
-    show: function() {
-      var melodies = read().sort(function(a, b) { return b.changed - a.changed; });
+    show() {
+      const melodies = read().sort((a, b) => b.changed - a.changed);
       list.textContent = '';
       list.hidden = melodies.length === 0;
-      melodies.forEach(function(melody) {
-        var item = document.createElement('li');
+      for (const melody of melodies) {
+        const item = document.createElement('li');
         item.dataset.melody = melody.id;
-        var when = document.createElement('time');
+        const when = document.createElement('time');
         when.dateTime = new Date(melody.changed).toISOString();
         when.textContent = new Date(melody.changed).toLocaleString('en-GB', { dateStyle: 'medium', timeStyle: 'short' });
-        var count = document.createElement('span');
+        const count = document.createElement('span');
         count.className = 'notes';
         count.textContent = melody.notes + (melody.notes === 1 ? ' note' : ' notes');
         item.append(when, ' · ', count, ' ');
-        [['continue', 'Continue'], ['play', 'Play'], ['download', 'Download .mid'], ['delete', 'Delete']]
-            .forEach(function(action) {
-          var button = document.createElement('button');
+        for (const [action, label] of [['continue', 'Continue'], ['play', 'Play'], ['download', 'Download .mid'],
+          ['delete', 'Delete']]) {
+          const button = document.createElement('button');
           button.type = 'button';
-          button.dataset.action = action[0];
-          button.textContent = action[1];
-          button.addEventListener('click', function() { act(action[0], melody); });
+          button.dataset.action = action;
+          button.textContent = label;
+          button.addEventListener('click', () => act(action, melody));
           item.append(button, ' ');
-        });
+        }
         list.appendChild(item);
-      });
+      }
     },
   };
 
   function act(action, melody) {
     if (action === 'delete') {
-      if (write(read().filter(function(kept) { return kept.id !== melody.id; }))) shelf.show();
+      if (write(read().filter((kept) => kept.id !== melody.id))) shelf.show();
     } else if (action === 'download') {
-      var link = document.createElement('a');
-      link.download = 'melody-' + new Date(melody.changed).toISOString().slice(0, 16).replace(':', '-') + '.mid';
+      const link = document.createElement('a');
+      link.download = `melody-${new Date(melody.changed).toISOString().slice(0, 16).replace(':', '-')}.mid`;
       link.href = URL.createObjectURL(new Blob([fromBase64(melody.midi)], { type: 'audio/midi' }));
       document.body.appendChild(link);
       link.click();
       link.remove();
-      setTimeout(function() { URL.revokeObjectURL(link.href); }, 60000);
+      setTimeout(() => URL.revokeObjectURL(link.href), 60000);
     } else {
       shelf.actions[action](fromBase64(melody.midi), melody.id);
     }
   }
 
   try {
-    localStorage.setItem(kShelfKey + '.probe', '1');
-    localStorage.removeItem(kShelfKey + '.probe');
-  } catch (error) {
+    localStorage.setItem(`${kShelfKey}.probe`, '1');
+    localStorage.removeItem(`${kShelfKey}.probe`);
+  } catch {
     unavailable();
   }
   return shelf;

@@ -8,12 +8,10 @@
 // pending() when its ring holds samples, and once they have all been played
 // the context is suspended again. So a page that waits for keys does no
 // audio work at all.
-'use strict';
-
 // program: { fill(count) -> Float32Array of the samples taken (maybe fewer, maybe none) }
 // watcher: { allowedChanged(allowed), outputChosen(name), heard(soundingSamples, soundingLevel),
 //            underran(count) }
-function CantorivellePageAudio(rateHz, blockSamples, program, watcher) {
+export function pageAudio(rateHz, blockSamples, program, watcher) {
   // What the worklet keeps queued: 100 ms, enough to ride over a busy moment of the page's
   // thread (a long task, a garbage collection) with room to spare.
   var kLeadSamples = Math.round(rateHz / 10);

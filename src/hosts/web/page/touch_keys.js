@@ -1,7 +1,6 @@
-'use strict';
 // The on-screen keys: a tap types the key, as the keyboard would, through
 // the same key events the program listens to.
-var kTouchKeys = {
+const kTouchKeys = {
   '8': { key: '8', code: 'Digit8' },
   '2': { key: '2', code: 'Digit2' },
   'b': { key: 'b', code: 'KeyB' },
@@ -13,18 +12,19 @@ var kTouchKeys = {
   'Shift': { key: 'Shift', code: 'ShiftLeft', shiftKey: true },
 };
 
-function setUpTouchKeys(panel, toggle) {
-  panel.querySelectorAll('button[data-key]').forEach(function(button) {
-    var key = kTouchKeys[button.dataset.key];
-    button.addEventListener('click', function(event) {
+// panel: the buttons, each naming its key in data-key; toggle: the button that shows them.
+export function setUpTouchKeys(panel, toggle) {
+  for (const button of panel.querySelectorAll('button[data-key]')) {
+    const key = kTouchKeys[button.dataset.key];
+    button.addEventListener('click', (event) => {
       event.preventDefault();
-      document.dispatchEvent(new KeyboardEvent('keydown', Object.assign({ bubbles: true, cancelable: true }, key)));
-      document.dispatchEvent(new KeyboardEvent('keyup', Object.assign({ bubbles: true, cancelable: true }, key,
-                                                                      { shiftKey: false })));
+      const typed = { bubbles: true, cancelable: true, ...key };
+      document.dispatchEvent(new KeyboardEvent('keydown', typed));
+      document.dispatchEvent(new KeyboardEvent('keyup', { ...typed, shiftKey: false }));
     });
-  });
-  toggle.addEventListener('click', function() {
-    var shown = document.body.classList.toggle('show-keys');
+  }
+  toggle.addEventListener('click', () => {
+    const shown = document.body.classList.toggle('show-keys');
     toggle.setAttribute('aria-pressed', String(shown));
   });
 }

@@ -1,0 +1,160 @@
+// The page: the program's screen, keys and sound, and what the page adds
+// around it (opening a file, the kept melodies, the share link, the
+// downloads at the end of a run). Each concern is its own module; this one
+// puts them together.
+import { clearError, showError } from './messages.js';
+import { melodyShelf } from './melody_shelf.js';
+import { setUpOpenFile } from './open_file.js';
+import { pageAudio } from './page_audio.js';
+import { workOffline } from './page_offline.js';
+import { pageWatch, watchNewRun } from './page_watch.js';
+import { startProgram } from './program.js';
+import { runEnd } from './run_end.js';
+import { shareLink } from './share_link.js';
+import { sharpView } from './sharp_view.js';
+import { setUpTouchKeys } from './touch_keys.js';
+
+const watch = pageWatch();
+const screen = document.getElementById('screen');
+const view = document.getElementById('view');
+const notice = document.getElementById('notice');
+const picture = sharpView(screen, view, document.getElementById('stage'));
+const link = shareLink();
+const shelf = melodyShelf(document.getElementById('melodies'), document.getElementById('storage-notice'));
+let audio = null;
+let melodyId = null;        // the kept melody this run writes to
+let resumeAfterEnd = null;  // set while the program waits after a run
+
+// The browser may let the sound on at a key or a click.
+for (const gesture of ['keydown', 'pointerdown']) {
+  document.addEventListener(gesture, () => audio?.gesture(), true);
+}
+
+// Web Audio at the synthesiser's rate (page_audio.js), fed from the program's ring.
+function openAudio(rateHz, blockSamples) {
+  if (audio !== null) {
+    audio.reset();
+    return;
+  }
+  audio = pageAudio(rateHz, blockSamples, { fill: (count) => program.takeSamples(count) }, {
+    allowedChanged: (allowed) => { notice.hidden = allowed; },
+    outputChosen: (name) => { watch.audioOutput = name; },
+    // What went out to the speakers: the samples that sounded and their summed level.
+    heard: (samples, level) => {
+      watch.soundingSamples += samples;
+      watch.soundingLevel += level;
+    },
+    underran: (count) => { watch.underruns += count; },
+  });
+  // A blocked context stays suspended: say so until the first key or click.
+  setTimeout(() => { notice.hidden = audio.allowed(); }, 100);
+  window.cantorivelleAudio = audio.context;
+}
+
+const end = runEnd({
+  playAgain: (midi) => runMelody(midi, 'play'),
+  continueWriting: (midi) => runMelody(midi, 'continue'),
+  restart() {
+    melodyId = null;
+    link.hide();
+    beginRun(false, false);
+  },
+});
+
+const program = startProgram(screen, {
+  present() {
+    picture.draw();
+    watch.lastPresentMs = performance.now();
+    if (watch.firstFrameMs === null) watch.firstFrameMs = watch.lastPresentMs;
+    watch.framesPresented += 1;
+  },
+  openAudio,
+  audioAllowed: () => audio !== null && audio.allowed(),
+  audioPending: () => audio?.pending(),
+
+  // The last notes play out before the run counts as ended.
+  programEnded(folder, status, startAgain) {
+    audio.finish(() => {
+      watch.ended = true;
+      watch.status = status;
+      resumeAfterEnd = startAgain;
+      end.show(folder, program.readFile);
+    });
+  },
+
+  // The first run: a shared melody's link in the address is typed in.
+  pageReady() {
+    const text = link.fromAddress();
+    if (text === '') return;
+    const refusal = program.prepareMelodyLink(text);
+    if (refusal) showError(`This link holds no melody to type in: ${refusal}.`);
+  },
+
+  // After each note fixed, and once a melody typed in is: keep it and link to it.
+  melodyChanged(midi, noteCount, written, text) {
+    link.update(noteCount, text);
+    if (written && midi) melodyId = shelf.keep(melodyId, midi, noteCount, text);
+  },
+
+  reported: showError,
+  failed: showError,
+});
+watch.program = program.module;
+
+// Starts the run the program was given (a melody typed in, or none): at
+// once when a run has ended, or by leaving the run in progress.
+function beginRun(play, passTimedWaits) {
+  end.hide();
+  watchNewRun(watch);
+  program.startPrepared(play, passTimedWaits);
+  view.focus();
+  if (watch.ended) {
+    watch.ended = false;
+    const resume = resumeAfterEnd;
+    resumeAfterEnd = null;
+    resume();
+  }
+}
+
+// A melody of this page typed in again: played at once, or with the box after
+// its last note. Its start-up screens pass as a Shift would pass them.
+function runMelody(midi, how) {
+  const refusal = program.prepareMelodyFile(midi);
+  if (refusal) {
+    showError(refusal);
+    return;
+  }
+  clearError();
+  beginRun(how === 'play', true);
+}
+
+shelf.actions = {
+  continue(midi, id) {
+    melodyId = id;
+    runMelody(midi, 'continue');
+  },
+  play(midi, id) {
+    melodyId = id;
+    runMelody(midi, 'play');
+  },
+};
+shelf.show();
+
+// A .mid opened or dropped on the page: a new run types it in, as the
+// program's --open does. A file it refuses changes nothing.
+setUpOpenFile(document.getElementById('open-file'), (file) => {
+  file.arrayBuffer().then((buffer) => {
+    const refusal = program.prepareMelodyFile(new Uint8Array(buffer));
+    if (refusal) {
+      showError(`${file.name}: ${refusal}`);
+      return;
+    }
+    clearError();
+    melodyId = null;
+    beginRun(false, false);
+  }, showError);
+});
+
+setUpTouchKeys(document.getElementById('touch-keys'), document.getElementById('keys-toggle'));
+workOffline();
+view.focus();

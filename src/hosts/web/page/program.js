@@ -1,0 +1,61 @@
+// The program, compiled to WebAssembly (cantorivelle.js and its .wasm, built
+// by emscripten), and what the page asks of it. The page's side of the web
+// host (page_library.js, built into cantorivelle.js) calls back into the
+// handlers given here.
+import createCantorivelle from './cantorivelle.js';
+
+// Where the page leaves a melody for the next run, as the program reads it.
+const kOpenedMidi = '/open/melody.mid';
+const kOpenedLink = '/open/link';
+
+// canvas: where the program draws, one pixel a pixel.
+// page: { present(), openAudio(rateHz, blockSamples), audioAllowed(), audioPending(),
+//         programEnded(folder, status, startAgain), pageReady(), melodyChanged(midi, noteCount, written, link),
+//         reported(text), failed(error) }
+export function startProgram(canvas, page) {
+  // Emscripten's module: its settings, and the calls page_library.js makes by these names.
+  const module = {
+    canvas,
+    print: (text) => console.log(text),
+    printErr: (text) => {
+      console.error(text);
+      if (text.startsWith('cantorivelle:')) page.reported(text);  // the program's own report
+    },
+    onPresent: () => page.present(),
+    openAudio: (rateHz, blockSamples) => page.openAudio(rateHz, blockSamples),
+    audioAllowed: () => page.audioAllowed(),
+    audioPending: () => page.audioPending(),
+    programEnded: (folder, status, startAgain) => page.programEnded(folder, status, startAgain),
+    pageReady: () => page.pageReady(),
+    melodyChanged: (midi, noteCount, written, link) => page.melodyChanged(midi, noteCount, written, link),
+  };
+
+  // A melody left for the next run: null when the program takes it, or else why not.
+  function prepare(path, contents, source) {
+    module.FS.writeFile(path, contents);
+    const refusal = module._cantorivelle_prepare_melody(source);
+    return refusal ? module.UTF8ToString(refusal) : null;
+  }
+
+  createCantorivelle(module).catch((error) => page.failed(error));
+
+  return {
+    module,
+    // A MIDI file's bytes for the next run.
+    prepareMelodyFile: (bytes) => prepare(kOpenedMidi, bytes, 0),
+    // A link's text for the next run.
+    prepareMelodyLink: (text) => prepare(kOpenedLink, text, 1),
+    // Leaves the run in progress (if any) for the one prepared.
+    startPrepared(play, passTimedWaits) {
+      module._cantorivelle_start_prepared(play ? 1 : 0, passTimedWaits ? 1 : 0);
+    },
+    // Up to `count` samples taken from the speaker's ring.
+    takeSamples(count) {
+      const taken = module._cantorivelle_fill_audio(count);
+      const from = module._cantorivelle_audio_block() >> 2;
+      return module.HEAPF32.slice(from, from + taken);
+    },
+    // A file the run left, or null.
+    readFile: (path) => (module.FS.analyzePath(path).exists ? module.FS.readFile(path) : null),
+  };
+}

@@ -1,0 +1,51 @@
+// The end of a run: its files offered as downloads, and the buttons that
+// start the next run.
+
+// What a run leaves, in the order the page offers it.
+const kDownloads = [
+  ['melody.mid', 'audio/midi'],
+  ['melody.musicxml', 'application/vnd.recordare.musicxml+xml'],
+  ['melody.wav', 'audio/wav'],
+  ['melody.png', 'image/png'],
+];
+const kMelodyFile = 'melody.mid';
+
+// actions: { playAgain(midi), continueWriting(midi), restart() }
+export function runEnd(actions) {
+  const downloads = document.getElementById('downloads');
+  const restart = document.getElementById('restart');
+  const playAgain = document.getElementById('play-again');
+  const continueWriting = document.getElementById('continue-writing');
+  let melody = null;  // the MIDI file the run left
+
+  playAgain.addEventListener('click', () => actions.playAgain(melody));
+  continueWriting.addEventListener('click', () => actions.continueWriting(melody));
+  restart.addEventListener('click', () => actions.restart());
+
+  return {
+    // readFile(path): the bytes of a file the run left in `folder`, or null.
+    show(folder, readFile) {
+      downloads.textContent = 'Download: ';
+      for (const [name, type] of kDownloads) {
+        const bytes = readFile(`${folder}/${name}`);
+        if (bytes === null) continue;
+        const link = document.createElement('a');
+        link.download = name;
+        link.href = URL.createObjectURL(new Blob([bytes], { type }));
+        link.textContent = name.split('.').pop().toUpperCase();
+        downloads.appendChild(link);
+      }
+      melody = readFile(`${folder}/${kMelodyFile}`);
+      downloads.hidden = false;
+      restart.hidden = false;
+      playAgain.hidden = continueWriting.hidden = melody === null;
+    },
+
+    hide() {
+      for (const element of [restart, playAgain, continueWriting, downloads]) element.hidden = true;
+      for (const link of downloads.querySelectorAll('a')) URL.revokeObjectURL(link.href);
+      downloads.textContent = '';
+      melody = null;
+    },
+  };
+}
