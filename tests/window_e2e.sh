@@ -64,6 +64,16 @@ shot() {
   /usr/bin/import -window root -crop "$geometry" +repage "$1"
 }
 
+# A shot once the picture has followed a change: two shots in a row alike.
+settled_shot() {
+  shot "$1"
+  for _ in $(seq 50); do
+    shot "$work/again.png"
+    [[ "$(/usr/bin/compare -metric AE "$1" "$work/again.png" null: 2>&1 || true)" == 0 ]] && return
+    mv "$work/again.png" "$1"
+  done
+  fail "the picture did not settle"
+}
 
 case "$case_name" in
   title-screen)
@@ -98,11 +108,14 @@ case "$case_name" in
     start_window_manager
     start_program
     to_the_editor
-    xdotool windowsize "$window" 1000 750
-    wait_for_size 1000x750
-    sleep 0.3  # for the picture to follow the size
-    shot "$work/odd.png"
-    $picture line-weights "$work/odd.png" || fail "uneven lines at 1000x750"
+    # Whole multiples of 1 and 2 with much or little left over on either axis.
+    for size in 1000x700 1000x750 700x525 853x640 1100x900 1333x980 1500x980; do
+      xdotool windowsize "$window" "${size%x*}" "${size#*x}"
+      wait_for_size "$size"
+      settled_shot "$work/odd.png"
+      echo "$size:"
+      $picture line-weights "$work/odd.png" || fail "uneven lines at $size"
+    done
     ;;
   full-screen-keeps-line-weight)
     start_display 1600x1000

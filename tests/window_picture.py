@@ -4,7 +4,7 @@ its whole multiple: colours are compared with room for blended edges.
 
   window_picture.py colours SHOT #RRGGBB...     every pixel is one of the colours or a blend of two
   window_picture.py matches SHOT REFERENCE      sampled back to the reference's size, it is the reference
-  window_picture.py line-weights SHOT           the horizontal staff lines all carry the same ink
+  window_picture.py line-weights SHOT           the horizontal staff lines of one colour carry the same ink
   window_picture.py icon PNG XPROP-OUTPUT       the window's _NET_WM_ICON is the picture of PNG
   window_picture.py editor SHOT                 the shot shows the editor's staves (yellow, and no red)
 """
@@ -60,12 +60,19 @@ def matches(shot, reference):
         sys.exit(f"FAIL: {differing} of {lit} lit pixels differ from the reference")
 
 
-def coverage(pixel):
-    """How much of a pixel a line covers: its brightness against the line's
-    own full colour, green (0x00AA00) or yellow (0xFFFF55) on black."""
+def ink_of(pixel):
+    """Which line colour a pixel carries, green (0x00AA00) or yellow (0xFFFF55)
+    on black, and how much of the pixel it covers: its brightness against
+    that colour's full one."""
     r, g, _ = pixel
-    full = 0xAA if r < g / 2 else 0xFF
-    return min(1.0, g / full)
+    colour, full = ("green", 0xAA) if r < g / 2 else ("yellow", 0xFF)
+    return colour, min(1.0, g / full)
+
+
+# Lines of one colour may differ in weight by this much at most, whatever the
+# size: smoothing that spreads a line by its phase alone (linear filtering
+# past a whole multiple) makes them differ by a fifth.
+MOST_UNEVEN = 1.05
 
 
 def line_weights(shot):
@@ -74,28 +81,33 @@ def line_weights(shot):
     columns = [w * k // 16 for k in range(9, 15)]  # right of the first note, left of the border
     weights = []
     for x in columns:
-        ink = [coverage(image.getpixel((x, y))) for y in range(h)]
-        runs, run = [], 0.0
-        for value in ink + [0]:
-            if value > 0.04:
+        runs, run, colour = [], 0.0, None
+        for y in range(h + 1):
+            line_colour, value = ink_of(image.getpixel((x, y))) if y < h else (None, 0.0)
+            if value > 0:
                 run += value
+                colour = colour or line_colour
             elif run:
-                runs.append(run)
-                run = 0.0
+                runs.append((colour, run))
+                run, colour = 0.0, None
         weights.append(runs)
     counts = {len(runs) for runs in weights}
     if len(counts) != 1:
         sys.exit(f"FAIL: the columns cross different numbers of lines: {sorted(counts)}")
-    lines = [sorted(column[i] for column in weights)[len(weights) // 2] for i in range(len(weights[0]))]
-    if len(lines) < 30:
-        sys.exit(f"FAIL: only {len(lines)} horizontal lines found")
-    # Smoothing a one-pixel line moves its weight by a tenth or so with its
-    # phase; scaling by nearest neighbour alone makes it one pixel or two.
-    median = sorted(lines)[len(lines) // 2]
-    uneven = [round(weight, 2) for weight in lines if abs(weight - median) > median / 5]
+    if len(weights[0]) < 30:
+        sys.exit(f"FAIL: only {len(weights[0])} horizontal lines found")
+    by_colour = {}
+    for i, (colour, _) in enumerate(weights[0]):
+        # Each line's weight is its median over the columns: a note's stem may cross one.
+        by_colour.setdefault(colour, []).append(sorted(column[i][1] for column in weights)[len(weights) // 2])
+    uneven = []
+    for colour, lines in sorted(by_colour.items()):
+        ratio = max(lines) / min(lines)
+        print(f"{len(lines)} {colour} lines of {min(lines):.3f} to {max(lines):.3f} px of ink: {ratio:.3f}x")
+        if ratio > MOST_UNEVEN:
+            uneven.append(f"{colour} {ratio:.3f}x: {[round(v, 2) for v in lines]}")
     if uneven:
-        sys.exit(f"FAIL: lines of uneven weight: {uneven} (most weigh {median:.2f})")
-    print(f"{len(lines)} lines, each {median:.2f} px of ink")
+        sys.exit(f"FAIL: lines of uneven weight, more than {MOST_UNEVEN}x: {'; '.join(uneven)}")
 
 
 def icon(png, xprop_output):

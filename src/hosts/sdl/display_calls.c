@@ -193,8 +193,7 @@ static SDL_Texture* scaledTexture(DisplayWindow* window, int width, int height) 
     return window->scaled;
   }
   if (window->scaled != NULL) SDL_DestroyTexture(window->scaled);
-  window->scaled = SDL_CreateTexture(window->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, width, height);
-  if (window->scaled != NULL) SDL_SetTextureScaleMode(window->scaled, SDL_ScaleModeLinear);
+  window->scaled = streamingTexture(window->renderer, width, height);
   window->scaledWidth = width;
   window->scaledHeight = height;
   return window->scaled;
@@ -205,19 +204,12 @@ static void present(void* context) {
   DisplayWindow* window = call->window;
   const DisplayFrame* frame = call->frame;
   SDL_Renderer* renderer = window->renderer;
-  SDL_Texture* source = frame->text ? window->textTexture : window->graphicsTexture;
-  SDL_UpdateTexture(source, NULL, frame->pixels, frame->width * 4);
+  SDL_Texture* picture = frame->scaled ? scaledTexture(window, frame->width, frame->height)
+                         : frame->text ? window->textTexture
+                                       : window->graphicsTexture;
+  if (picture == NULL) return;
+  SDL_UpdateTexture(picture, NULL, frame->pixels, frame->width * 4);
   const SDL_Rect area = {frame->areaX, frame->areaY, frame->areaWidth, frame->areaHeight};
-  SDL_Texture* picture = source;
-  if (frame->wholeWidth != area.w || frame->wholeHeight != area.h) {
-    // Not a whole multiple: the nearest whole multiple first, then smoothly the rest.
-    SDL_Texture* scaled = scaledTexture(window, frame->wholeWidth, frame->wholeHeight);
-    if (scaled != NULL && SDL_SetRenderTarget(renderer, scaled) == 0) {
-      SDL_RenderCopy(renderer, source, NULL, NULL);
-      SDL_SetRenderTarget(renderer, NULL);
-      picture = scaled;
-    }
-  }
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
   SDL_RenderClear(renderer);
   SDL_RenderCopy(renderer, picture, NULL, &area);

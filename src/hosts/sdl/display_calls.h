@@ -44,22 +44,22 @@ typedef struct DisplayWindow {
   struct SDL_Renderer* renderer;
   struct SDL_Texture* textTexture;
   struct SDL_Texture* graphicsTexture;
-  struct SDL_Texture* scaled;  // the whole multiple, smoothed to the window from here
+  struct SDL_Texture* scaled;  // a picture smoothed in memory to its area's size
   int scaledWidth, scaledHeight;
   int connectionFd;  // the X server's socket, to wait on; -1 when there is none to see
   int refreshRate;   // Hz; 0 when unknown
 } DisplayWindow;
 
-// One picture to show: `pixels` (0xRRGGBB, `width` a row) goes to the text
-// or the graphics texture, then into the area (x, y, width, height) of the
-// window; through the whole multiple wholeWidth x wholeHeight first when that
-// is not the area's size.
+// One picture to show: `pixels` (0xRRGGBB, `width` a row) goes into the
+// area (x, y, width, height) of the window. A picture of the area's own size
+// (`scaled`: smoothed in memory) is shown as it is; another goes to the text
+// or the graphics texture and is enlarged by nearest neighbour.
 typedef struct DisplayFrame {
   const uint32_t* pixels;
   bool text;
+  bool scaled;
   int width, height;
   int areaX, areaY, areaWidth, areaHeight;
-  int wholeWidth, wholeHeight;
 } DisplayFrame;
 
 // Opens the window, starts watching its display and starts text input.

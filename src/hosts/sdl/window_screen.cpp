@@ -79,8 +79,17 @@ void WindowScreen::present(const DisplayServices& display, Cycles now) {
   frame.areaY = scaling.area.y;
   frame.areaWidth = scaling.area.width;
   frame.areaHeight = scaling.area.height;
-  frame.wholeWidth = frame.width * scaling.wholeX;
-  frame.wholeHeight = frame.height * scaling.wholeY;
+  if (frame.areaWidth <= 0 || frame.areaHeight <= 0) return;
+  if (frame.width * scaling.wholeX != frame.areaWidth || frame.height * scaling.wholeY != frame.areaHeight) {
+    // Past the whole multiple, smoothed here: the renderer's linear filter
+    // would spread each line by where it falls.
+    scaled_.resize(static_cast<std::size_t>(frame.areaWidth) * frame.areaHeight);
+    smoothing_.scale(pixels_.data(), frame.width, frame.height, scaled_.data(), frame.areaWidth, frame.areaHeight);
+    frame.pixels = scaled_.data();
+    frame.width = frame.areaWidth;
+    frame.height = frame.areaHeight;
+    frame.scaled = true;
+  }
   if (displayPresent(&window_, &frame) == 0) framesPresented_.fetch_add(1, std::memory_order_relaxed);
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "hosts/sdl/area_scaling.h"
 #include "hosts/sdl/display_calls.h"
 #include "machine/console_font.h"
 #include "machine/display_services.h"
@@ -44,6 +45,8 @@ class WindowScreen {
   const ConsoleFont& font_;
   DisplayWindow window_{};
   std::vector<std::uint32_t> pixels_;  // the picture, drawn before it goes to the display
+  AreaScaler smoothing_;
+  std::vector<std::uint32_t> scaled_;  // the picture smoothed to its area, when that is no whole multiple
   ShownPicture shown_;
   bool fullScreen_ = false;
   bool wholeMultiplesOnly_ = false;
