@@ -37,7 +37,7 @@ program_packages=(
   console-setup-linux          # the VGA font, built into the program
 )
 suite_build_packages=(libgtest-dev libsndfile1-dev libx11-dev libxtst-dev)  # build/ with its tests (libsndfile reads every WAV back)
-window_packages="xvfb xauth xdotool imagemagick x11-utils x11-xserver-utils"  # the window under Xvfb
+window_packages="xvfb xauth xdotool imagemagick x11-utils x11-xserver-utils tesseract-ocr"  # the window under Xvfb; its dialogs read
 desktop_packages="desktop-file-utils appstream man-db bash-completion librsvg2-bin"  # the package's files
 declare -A groups=(
   [quick]="${suite_build_packages[*]} $window_packages

@@ -4,6 +4,8 @@
 # user) exit 77, which ctest counts as skipped, with a message saying why.
 # Usage: output_cases.sh PROGRAM CASE NO-UNNAMED-FILES-LIBRARY
 set -uo pipefail
+# The window's runs say their errors on standard error only, as a script wants, not in a dialog too.
+export CANTORIVELLE_NO_DIALOGS=1
 program=$(realpath "$1")
 case_name=$2
 no_unnamed_files=$(realpath "$3")

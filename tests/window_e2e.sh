@@ -233,6 +233,54 @@ PY
     cmp -s "$work/kept.mid" "$work/window.mid" || fail "the window's melody differs from the one reopened"
     cmp -s "$work/kept.wav" "$work/window.wav" || fail "the window played other samples"
     ;;
+  dialog-before-the-window)
+    # Started from a menu, standard error reaches nobody: what stops the run
+    # before its window opens is said in a dialog too, and standard error
+    # and the exit status stay those of a headless run.
+    command -v tesseract >/dev/null || skip "tesseract is missing (scripts/setup.sh --for-tests installs it)"
+    /usr/bin/python3 -c 'import mido' 2>/dev/null || skip "python3-mido is missing (scripts/setup.sh --for-tests installs it)"
+    /usr/bin/python3 - "$work/sharp.mid" <<'PY'
+import sys, mido
+melody = mido.MidiFile()
+track = mido.MidiTrack()
+melody.tracks.append(track)
+for note in [72] * 8 + [73]:  # C#5, a black key, at note 9
+    track.append(mido.Message("note_on", note=note, velocity=64, time=0))
+    track.append(mido.Message("note_off", note=note, velocity=0, time=melody.ticks_per_beat))
+melody.save(sys.argv[1])
+PY
+    start_display
+    unset CANTORIVELLE_NO_DIALOGS
+    cd "$work"
+    # options | words the dialog shows
+    while IFS='|' read -r options words; do
+      XDG_DATA_HOME="$work/empty" "$program" --headless $options </dev/null 2>"$work/headless-err" && expected_status=0 \
+        || expected_status=$?
+      XDG_DATA_HOME="$work/empty" "$program" $options </dev/null >"$work/out" 2>"$work/err" &
+      app_pid=$!
+      window=
+      await_dialog 10
+      [[ -z "$dialog_parent" ]] || fail "$options: a dialog over a window that should not be there"
+      text=$(dialog_text)
+      [[ "$text" == *"$words"* ]] || fail "$options: the dialog says '$text', not '$words'"
+      kill -0 "$app_pid" 2>/dev/null || fail "$options: the program did not wait for the dialog"
+      dismiss_dialog
+      wait_exit 10
+      [[ "$status" == "$expected_status" && "$status" != 0 ]] || fail "$options: exit status $status, not $expected_status"
+      cmp -s "$work/err" "$work/headless-err" || fail "$options: standard error '$(cat "$work/err")', not '$(cat "$work/headless-err")'"
+      echo "$options: '$text'"
+    done <<'CASES'
+sharp.mid|does not fit
+--continue|no melody is kept
+CASES
+    # With standard error a terminal, the message is there and no dialog waits.
+    if command -v script >/dev/null; then
+      XDG_DATA_HOME="$work/empty" timeout 10 script -qec "'$program' sharp.mid" /dev/null </dev/null >"$work/terminal" \
+        && status=0 || status=$?
+      [[ "$status" == 1 ]] || fail "in a terminal: exit status $status"
+      grep -q "does not fit" "$work/terminal" || fail "in a terminal: $(cat "$work/terminal")"
+    fi
+    ;;
   no-display)
     env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$program" </dev/null >"$work/out" 2>"$work/err" \
       && status=0 || status=$?

@@ -12,6 +12,8 @@ start_display() {  # start_display [WIDTHxHEIGHT]
   unset WAYLAND_DISPLAY
   export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
   export CANTORIVELLE_WAIT_LOG="$work/waits"  # the window's line for each timed wait it begins
+  # Standard error goes to a file, so warnings would wait in a dialog too: only the cases about dialogs want them.
+  export CANTORIVELLE_NO_DIALOGS=1
 }
 
 # Starts the program with the given options; its standard input is /dev/null
@@ -68,4 +70,36 @@ wait_exit() {  # wait_exit SECONDS: sets $status to the program's exit status, o
     sleep 0.05
   done
   fail "the program did not end within $1 s"
+}
+
+# The program's dialogs: windows named as the program (xdotool's search does
+# not see them: they are listed from the tree). Sets $dialog, and
+# $dialog_parent to the window it is over (empty when alone).
+await_dialog() {  # await_dialog SECONDS
+  local id
+  for _ in $(seq $(( $1 * 20 ))); do
+    for id in $(xwininfo -root -tree 2>/dev/null | awk '$2 == "\"Cantorivelle\":" {print $1}'); do
+      # A dialog is over the window (WM_TRANSIENT_FOR), or alone as the only window there is.
+      dialog_parent=$(xprop -id "$id" WM_TRANSIENT_FOR 2>/dev/null | sed -n 's/.*window id # //p')
+      if [[ -n "$dialog_parent" || -z "${window:-}" ]]; then
+        dialog=$id
+        xwininfo -id "$dialog" 2>/dev/null | grep -q IsViewable && return
+      fi
+    done
+    sleep 0.05
+  done
+  fail "no dialog appeared: $(cat "$work/err")"
+}
+
+# The text of the dialog, read off its picture (its font is the X server's
+# own: tesseract reads it once enlarged).
+dialog_text() {
+  /usr/bin/import -window "$dialog" "$work/dialog.png"
+  /usr/bin/convert "$work/dialog.png" -colorspace Gray -resize 300% "$work/dialog-large.png"
+  tesseract "$work/dialog-large.png" - 2>/dev/null | tr '\n' ' '
+}
+
+# Closes the dialog with Return, as a user would.
+dismiss_dialog() {
+  xdotool key --window "$dialog" Return
 }

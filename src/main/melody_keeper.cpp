@@ -55,6 +55,7 @@ void MelodyKeeper::keep(const ScoreTable& table) {
       writeOutputFile(path_->string(), std::move(*bytes));
     } else {
       path_ = keepAsNewFile(*bytes);
+      notices_.melodyKeptIn(path_->string());
     }
   } catch (const std::exception& error) {
     giveUp(error.what());

@@ -16,6 +16,9 @@ class Notices {
   virtual ~Notices() = default;
   // One message, without the program's name and without a newline.
   virtual void notice(const std::string& text, NoticeKind kind = NoticeKind::information) = 0;
+  // The run's melody is now kept in `path` (first kept, or kept elsewhere
+  // from now on): a window names it in its title.
+  virtual void melodyKeptIn(const std::string& path) { (void)path; }
 };
 
 // Each message on one line of a stream, after the program's name.

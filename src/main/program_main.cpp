@@ -20,6 +20,7 @@
 #include "main/melody_keeper.h"
 #include "main/run_outputs.h"
 #include "main/window_loader.h"
+#include "main/window_notices.h"
 
 namespace cantorivelle {
 namespace {
@@ -41,10 +42,14 @@ class SimSite final : public RunSite {
   SimHost host_;
 };
 
-// The window, from the module loaded to open it.
+// The window, from the module loaded to open it. While it is open, the
+// run's dialogs go over it and its title names the kept melody.
 class WindowSite final : public RunSite {
  public:
-  explicit WindowSite(std::unique_ptr<WindowHost> host) : host_(std::move(host)) {}
+  WindowSite(std::unique_ptr<WindowHost> host, WindowNotices& notices) : host_(std::move(host)), notices_(notices) {
+    notices_.showIn(host_.get());
+  }
+  ~WindowSite() override { notices_.showIn(nullptr); }
   Host& host() override { return *host_; }
   void onSamples(SpeakerTimeline::SampleConsumer consumer) override { host_->onSamples(std::move(consumer)); }
   void attach(DisplayServices& io) override { host_->attach(io); }
@@ -54,12 +59,13 @@ class WindowSite final : public RunSite {
 
  private:
   std::unique_ptr<WindowHost> host_;
+  WindowNotices& notices_;
 };
 
 // Opens the window; none, said on standard error, when there is no display
 // or no window module. Until it is open, an ending signal ends the process
 // at once: no run has begun.
-std::unique_ptr<RunSite> openWindowSite(const ConsoleFont& font, const RunOptions& options) {
+std::unique_ptr<RunSite> openWindowSite(const ConsoleFont& font, const RunOptions& options, WindowNotices& notices) {
   endProcessOnEndingSignal(true);
   std::unique_ptr<WindowHost> host;
   try {
@@ -71,26 +77,26 @@ std::unique_ptr<RunSite> openWindowSite(const ConsoleFont& font, const RunOption
   }
   endProcessOnEndingSignal(false);
   if (!host) return nullptr;
-  return std::make_unique<WindowSite>(std::move(host));
+  return std::make_unique<WindowSite>(std::move(host), notices);
 }
 
 // The run on the machine the options ask for. The outputs open first (a
 // FIFO holds the run back until its reader comes), then the machine.
 int runOnMachine(const RunOptions& options, RunOutputs& outputs, const ConsoleFont* font,
-                 const std::vector<std::string>& typedKeys, MelodyKeeper* keeper) {
+                 const std::vector<std::string>& typedKeys, MelodyKeeper* keeper, WindowNotices& notices) {
   outputs.open(endingSignalCame);
   std::unique_ptr<RunSite> site;
   if (options.headless) {
     std::ios::sync_with_stdio(false);
     site = std::make_unique<SimSite>();
   } else {
-    site = openWindowSite(*font, options);
+    site = openWindowSite(*font, options, notices);
     if (!site) return kNoDisplayStatus;
   }
   // Once there is a machine: a run that cannot have a window touches nothing.
   if (keeper != nullptr) keeper->start();
   outputs.startSound();
-  RunPlan plan{*site, outputs, standardErrorNotices(), {}, typedKeys, font};
+  RunPlan plan{*site, outputs, notices, {}, typedKeys, font};
   if (keeper != nullptr) plan.watchers.push_back(keeper);
   return runComposed(plan);
 }
@@ -114,11 +120,15 @@ std::string newestKeptMelodyPath() {
 
 int programMain(int argc, const char* const* argv) {
   keepStandardDescriptorsOpen();
+  WindowNotices notices;
   try {
     installSignalHandling();
     const std::optional<RunOptions> parsed = parseCommandLine(argc, argv);
     if (!parsed) return 0;
     const RunOptions& options = *parsed;
+    // From here on, what stops a window run (a melody that does not fit, nothing
+    // to continue, an output that cannot be made) is said in a dialog as well.
+    notices.showDialogs(!options.headless);
     // Outputs that cannot all be had make a wrong command line, found first.
     std::vector<std::unique_ptr<OutputFile>> files;
     try {
@@ -133,17 +143,17 @@ int programMain(int argc, const char* const* argv) {
     if (options.continueLast) openPath = newestKeptMelodyPath();
     std::vector<std::string> typedKeys;
     if (!openPath.empty()) typedKeys = keysOfMelodyFile(openPath, options.noteLimit);
-    RunOutputs outputs(options.outputs, std::move(files));
+    RunOutputs outputs(options.outputs, std::move(files), notices);
     const std::optional<ConsoleFont> font = fontForRun(options);
     std::optional<MelodyKeeper> keeper;
-    if (options.keepsMelody()) keeper.emplace(startTime);
-    return runOnMachine(options, outputs, font ? &*font : nullptr, typedKeys, keeper ? &*keeper : nullptr);
+    if (options.keepsMelody()) keeper.emplace(startTime, notices);
+    return runOnMachine(options, outputs, font ? &*font : nullptr, typedKeys, keeper ? &*keeper : nullptr, notices);
   } catch (const UsageError& error) {
     std::cerr << "cantorivelle: " << error.what() << '\n';
     if (!error.usage().empty()) std::cerr << '\n' << error.usage();
     return kUsageStatus;
   } catch (const std::exception& error) {
-    std::cerr << "cantorivelle: " << error.what() << '\n';
+    notices.notice(error.what(), NoticeKind::error);
     return kFailureStatus;
   }
 }

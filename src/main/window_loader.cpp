@@ -16,7 +16,7 @@ std::string executableFolder() {
   return error ? std::string() : self.parent_path().string();
 }
 
-OpenWindowFunction loadEntryPoint() {
+void* loadModule() {
   std::string reasons;
   for (const std::string& path : windowModuleCandidates()) {
     if (access(path.c_str(), F_OK) != 0) {
@@ -27,11 +27,16 @@ OpenWindowFunction loadEntryPoint() {
     // reports on its frames, outlive any point where it could be.
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (module == nullptr) throw WindowModuleError(std::string("cannot load the window module: ") + dlerror());
-    void* entry = dlsym(module, kOpenWindowSymbol);
-    if (entry == nullptr) throw WindowModuleError(std::string("the window module has no entry point: ") + dlerror());
-    return reinterpret_cast<OpenWindowFunction>(entry);
+    return module;
   }
   throw WindowModuleError("no window module (" + reasons + ")");
+}
+
+void* entryPoint(const char* symbol) {
+  static void* const module = loadModule();
+  void* entry = dlsym(module, symbol);
+  if (entry == nullptr) throw WindowModuleError(std::string("the window module has no entry point: ") + dlerror());
+  return entry;
 }
 
 }  // namespace
@@ -48,8 +53,17 @@ std::vector<std::string> windowModuleCandidates() {
 }
 
 std::unique_ptr<WindowHost> openWindowHost(const ConsoleFont& font, const WindowOptions& options) {
-  static const OpenWindowFunction open = loadEntryPoint();
+  static const auto open = reinterpret_cast<OpenWindowFunction>(entryPoint(kOpenWindowSymbol));
   return std::unique_ptr<WindowHost>(open(font, options));
+}
+
+bool showMessageWithoutWindow(MessageKind kind, const std::string& text) {
+  try {
+    static const auto show = reinterpret_cast<ShowMessageFunction>(entryPoint(kShowMessageSymbol));
+    return show(kind, text.c_str());
+  } catch (const WindowModuleError&) {
+    return false;
+  }
 }
 
 }  // namespace cantorivelle

@@ -24,4 +24,8 @@ class WindowModuleError : public std::runtime_error {
 // no display.
 std::unique_ptr<WindowHost> openWindowHost(const ConsoleFont& font, const WindowOptions& options);
 
+// Shows a message in a dialog of its own, before any window opened, until
+// the user closes it. False when it cannot: no display, or no window module.
+bool showMessageWithoutWindow(MessageKind kind, const std::string& text);
+
 }  // namespace cantorivelle

@@ -236,6 +236,40 @@ int displaySetFullScreen(const DisplayWindow* window, bool fullScreen) {
   return guarded(setFullScreen, &call) ? 0 : -1;
 }
 
+typedef struct TitleCall {
+  const DisplayWindow* window;
+  const char* title;
+} TitleCall;
+
+static void setTitle(void* context) {
+  TitleCall* call = context;
+  SDL_SetWindowTitle(call->window->window, call->title);
+}
+
+int displaySetTitle(const DisplayWindow* window, const char* title) {
+  TitleCall call = {window, title};
+  return guarded(setTitle, &call) ? 0 : -1;
+}
+
+typedef struct MessageCall {
+  const DisplayWindow* window;
+  uint32_t flags;
+  const char* title;
+  const char* text;
+  bool shown;
+} MessageCall;
+
+static void showMessage(void* context) {
+  MessageCall* call = context;
+  SDL_Window* parent = call->window != NULL ? call->window->window : NULL;
+  call->shown = SDL_ShowSimpleMessageBox(call->flags, call->title, call->text, parent) == 0;
+}
+
+int displayShowMessage(const DisplayWindow* window, uint32_t flags, const char* title, const char* text) {
+  MessageCall call = {window, flags, title, text, false};
+  return guarded(showMessage, &call) && call.shown ? 0 : -1;
+}
+
 static void closeWindow(void* context) {
   DisplayWindow* window = context;
   if (window->scaled != NULL) SDL_DestroyTexture(window->scaled);

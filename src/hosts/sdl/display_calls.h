@@ -78,6 +78,12 @@ int displayOutputSize(const DisplayWindow* window, int* width, int* height);
 int displayPresent(DisplayWindow* window, const DisplayFrame* frame);
 // 0.
 int displaySetFullScreen(const DisplayWindow* window, bool fullScreen);
+// Sets the window's title (UTF-8): 0.
+int displaySetTitle(const DisplayWindow* window, const char* title);
+// Shows a message box (SDL_MESSAGEBOX_ERROR or _WARNING in `flags`) over
+// the window, or alone when `window` is null, until the user closes it: 0,
+// or -1 when it cannot be shown.
+int displayShowMessage(const DisplayWindow* window, uint32_t flags, const char* title, const char* text);
 // Closes what is open of the window; with the display gone, only forgets it.
 void displayCloseWindow(DisplayWindow* window);
 // Ends SDL, unless the display is gone: closing it would only fail again.

@@ -19,6 +19,12 @@ namespace {
 // times a second.
 constexpr Cycles kLongestIdleRead = kTimerInputHz / 4;
 
+constexpr const char* kProgramName = "Cantorivelle";
+
+std::uint32_t messageBoxFlags(MessageKind kind) {
+  return kind == MessageKind::error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_WARNING;
+}
+
 // Standard input counts as redirected when it is a pipe, a file or a socket;
 // a terminal, or /dev/null as a desktop launcher gives it, is not.
 bool standardInputRedirected() {
@@ -27,7 +33,9 @@ bool standardInputRedirected() {
   return S_ISFIFO(status.st_mode) || S_ISREG(status.st_mode) || S_ISSOCK(status.st_mode);
 }
 
-void startVideo() {
+// Starts SDL's video; what libraries say meanwhile follows, unless the
+// caller wants it dropped.
+void startVideo(bool libraryComplaintsShown = true) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   // One scaled picture, redrawn only when it changes: the software renderer
   // does it in a fraction of a millisecond and spares a GPU driver's memory.
@@ -52,10 +60,21 @@ void startVideo() {
     SDL_Quit();
     throw NoDisplayError("no X11 or Wayland display");
   }
-  libraryComplaints.show();
+  if (libraryComplaintsShown) libraryComplaints.show();
 }
 
 }  // namespace
+
+bool showMessageAlone(MessageKind kind, const std::string& text) {
+  try {
+    startVideo(false);  // the message alone: standard error has had it already
+  } catch (const NoDisplayError&) {
+    return false;
+  }
+  const bool shown = displayShowMessage(nullptr, messageBoxFlags(kind), kProgramName, text.c_str()) == 0;
+  displayQuit();
+  return shown;
+}
 
 SdlHost::SdlHost(const ConsoleFont& font, const WindowOptions& options) {
   if (standardInputRedirected()) input_.emplace(STDIN_FILENO);
@@ -77,6 +96,15 @@ SdlHost::~SdlHost() {
   events_.reset();
   screen_.reset();
   displayQuit();
+}
+
+void SdlHost::setDocumentName(const std::string& name) {
+  screen_->setTitle(name + " \u2013 " + kProgramName);  // an en dash, as desktops write it
+}
+
+void SdlHost::showMessage(MessageKind kind, const std::string& text) {
+  screen_->showMessage(messageBoxFlags(kind), kProgramName, text);
+  screen_->changed();  // what the dialog covered is drawn again
 }
 
 void SdlHost::present() {

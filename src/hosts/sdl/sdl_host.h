@@ -23,6 +23,10 @@
 
 namespace cantorivelle {
 
+// A message in a dialog of its own, with no window open: SDL's video starts
+// for it and ends after it. False, at once, without a display.
+bool showMessageAlone(MessageKind kind, const std::string& text);
+
 class SdlHost final : public WindowHost, private SpeakerPace {
  public:
   // Opens the window and the audio device. Throws NoDisplayError without a display.
@@ -36,6 +40,8 @@ class SdlHost final : public WindowHost, private SpeakerPace {
   bool keysEnded() const override { return input_ && input_->ended(); }
   std::uint64_t samplesTaken() const { return speaker_->samplesTaken(); }
   std::uint64_t samplesLost() const override { return speaker_->samplesLost(); }
+  void setDocumentName(const std::string& name) override;
+  void showMessage(MessageKind kind, const std::string& text) override;
 
   Cycles now() override { return clock_.now(); }
   void waitForKeyPress(Cycles deadline) override;

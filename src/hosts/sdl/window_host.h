@@ -4,6 +4,7 @@
 // X11, sound or D-Bus library. This header includes none of them.
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 
 #include "machine/console_font.h"
 #include "machine/display_services.h"
@@ -19,6 +20,9 @@ class __attribute__((visibility("default"))) NoDisplayError : public std::runtim
  public:
   using std::runtime_error::runtime_error;
 };
+
+// What a message box says by its icon.
+enum class MessageKind { warning, error };
 
 class WindowHost : public Host {
  public:
@@ -37,6 +41,10 @@ class WindowHost : public Host {
   virtual bool keysEnded() const = 0;
   // Frames shown so far, for measuring how soon a change reaches the screen.
   virtual std::uint64_t framesPresented() const = 0;
+  // Names the document in the title: "NAME – Cantorivelle", as editors do.
+  virtual void setDocumentName(const std::string& name) = 0;
+  // A message in a dialog over the window, until the user closes it.
+  virtual void showMessage(MessageKind kind, const std::string& text) = 0;
 };
 
 // How the window shows its picture, from the command line; and how the
@@ -51,10 +59,14 @@ struct WindowOptions {
   bool (*endingRequested)() = nullptr;
 };
 
-// The module's one entry point: opens the window and the audio device.
+// The module's entry point: opens the window and the audio device.
 // Throws NoDisplayError without a display.
 using OpenWindowFunction = WindowHost* (*)(const ConsoleFont& font, const WindowOptions& options);
 inline constexpr const char* kOpenWindowSymbol = "cantorivelle_open_window";
+// The second: a message in a dialog of its own, before any window opened.
+// False when there is no display to show it on, at once.
+using ShowMessageFunction = bool (*)(MessageKind kind, const char* text);
+inline constexpr const char* kShowMessageSymbol = "cantorivelle_show_message";
 inline constexpr const char* kWindowModuleName = "cantorivelle-window.so";
 
 }  // namespace cantorivelle

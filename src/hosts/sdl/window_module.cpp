@@ -1,4 +1,5 @@
-// The window module's entry point, looked up by name when a window opens.
+// The window module's entry points, looked up by name when a window opens
+// or a message is to be shown without one.
 #include "hosts/sdl/sdl_host.h"
 
 extern "C" __attribute__((visibility("default"))) cantorivelle::WindowHost* cantorivelle_open_window(
@@ -6,5 +7,11 @@ extern "C" __attribute__((visibility("default"))) cantorivelle::WindowHost* cant
   return new cantorivelle::SdlHost(font, options);
 }
 
-// The executable calls it through this type: a different signature fails here.
+extern "C" __attribute__((visibility("default"))) bool cantorivelle_show_message(cantorivelle::MessageKind kind,
+                                                                                 const char* text) {
+  return cantorivelle::showMessageAlone(kind, text);
+}
+
+// The executable calls them through these types: a different signature fails here.
 [[maybe_unused]] static constexpr cantorivelle::OpenWindowFunction kEntryPoint = &cantorivelle_open_window;
+[[maybe_unused]] static constexpr cantorivelle::ShowMessageFunction kMessageEntryPoint = &cantorivelle_show_message;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "hosts/sdl/area_scaling.h"
@@ -32,6 +33,11 @@ class WindowScreen {
   // Shows the display if it changed, or its blinking did, at clock `now`.
   void present(const DisplayServices& display, Cycles now);
   void toggleFullScreen();
+  void setTitle(const std::string& title) { displaySetTitle(&window_, title.c_str()); }
+  // A dialog over the window, until the user closes it.
+  void showMessage(std::uint32_t flags, const std::string& title, const std::string& text) {
+    displayShowMessage(&window_, flags, title.c_str(), text.c_str());
+  }
 
   // The display server's connection, to wait on; -1 when there is none to see.
   int displayFd() const { return window_.connectionFd; }
