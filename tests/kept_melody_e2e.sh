@@ -149,6 +149,50 @@ case "$case_name" in
     [[ "$(cat "$work/err")" == "$warning" ]] || fail "more than the warning"
     [[ "$(cat "$XDG_DATA_HOME")" == "not a folder" ]] || fail "the file in the way was changed"
     ;;
+  title-names-the-kept-file)
+    # Once the first note is kept, the title names its file, as editors name their document.
+    start_display
+    start_program
+    [[ "$(xprop -id "$window" _NET_WM_NAME)" == '_NET_WM_NAME(UTF8_STRING) = "Cantorivelle"' ]] \
+      || fail "first title: $(xprop -id "$window" _NET_WM_NAME)"
+    to_the_editor
+    expected_midi '8c q' "$work/expected.mid"
+    press 8 c space
+    wait_until_kept "$work/expected.mid" 10
+    name=$(ls -A "$kept")
+    wanted="_NET_WM_NAME(UTF8_STRING) = \"$name – Cantorivelle\""
+    for _ in $(seq 100); do [[ "$(xprop -id "$window" _NET_WM_NAME)" == "$wanted" ]] && break; sleep 0.05; done
+    [[ "$(xprop -id "$window" _NET_WM_NAME)" == "$wanted" ]] || fail "title: $(xprop -id "$window" _NET_WM_NAME)"
+    [[ "$(xprop -id "$window" WM_NAME)" == *"$name"* ]] || fail "WM_NAME: $(xprop -id "$window" WM_NAME)"
+    press q
+    wait_exit 10
+    [[ "$status" == 0 ]] || fail "exit status $status"
+    ;;
+  dialog-over-the-window)
+    # Started from a menu, with a melodies folder that cannot be made: the
+    # warning waits in a dialog over the window, and standard error and the
+    # run are as without it.
+    command -v tesseract >/dev/null || { echo "SKIP: tesseract is missing (scripts/setup.sh --for-tests installs it)"; exit 77; }
+    rm -rf "$XDG_DATA_HOME"
+    echo "not a folder" >"$XDG_DATA_HOME"
+    start_display
+    unset CANTORIVELLE_NO_DIALOGS
+    start_program
+    await_dialog 10
+    window=$(( dialog_parent ))  # the window it is over
+    [[ "$(xprop -id "$window" -notype _NET_WM_PID)" == "_NET_WM_PID = $app_pid" ]] \
+      || fail "the dialog is over $(xprop -id "$window" -notype WM_NAME _NET_WM_PID), not the program's window"
+    text=$(dialog_text)
+    [[ "$text" == *"the melody will not be kept"* ]] || fail "the dialog says '$text'"
+    warning="cantorivelle: warning: cannot make $kept: Not a directory; the melody will not be kept"
+    [[ "$(cat "$work/err")" == "$warning" ]] || fail "standard error: $(cat "$work/err")"
+    dismiss_dialog
+    to_the_editor
+    press 2 space q
+    wait_exit 10
+    [[ "$status" == 0 ]] || fail "exit status $status"
+    [[ "$(cat "$work/err")" == "$warning" ]] || fail "more than the warning"
+    ;;
   integer-scaling)
     # A 1900x1425 window: twice the picture, nothing smoothed, in black borders.
     start_display 2000x1500

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <dlfcn.h>
 #include <setjmp.h>
 #include <stdatomic.h>
@@ -241,9 +242,41 @@ typedef struct TitleCall {
   const char* title;
 } TitleCall;
 
+// SDL sets an X11 title through the C library's locale, which the program
+// leaves at "C": a title beyond ASCII would reach WM_NAME garbled and
+// _NET_WM_NAME not at all. Both are set here as the UTF-8 they are.
+static void setX11Title(SDL_Window* window, const char* title) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (xlib == NULL) return;
+  Atom (*internAtom)(Display*, const char*, Bool) = NULL;
+  int (*changeProperty)(Display*, Window, Atom, Atom, int, int, const unsigned char*, int) = NULL;
+  int (*flush)(Display*) = NULL;
+  void* symbol = dlsym(xlib, "XInternAtom");
+  memcpy(&internAtom, &symbol, sizeof symbol);
+  symbol = dlsym(xlib, "XChangeProperty");
+  memcpy(&changeProperty, &symbol, sizeof symbol);
+  symbol = dlsym(xlib, "XFlush");
+  memcpy(&flush, &symbol, sizeof symbol);
+  if (internAtom != NULL && changeProperty != NULL && flush != NULL) {
+    Display* display = info.info.x11.display;
+    const Atom utf8 = internAtom(display, "UTF8_STRING", False);
+    const int length = (int)strlen(title);
+    changeProperty(display, info.info.x11.window, internAtom(display, "_NET_WM_NAME", False), utf8, 8,
+                   PropModeReplace, (const unsigned char*)title, length);
+    changeProperty(display, info.info.x11.window, XA_WM_NAME, utf8, 8, PropModeReplace, (const unsigned char*)title,
+                   length);
+    flush(display);
+  }
+  dlclose(xlib);  // only drops the count this lookup added
+}
+
 static void setTitle(void* context) {
   TitleCall* call = context;
-  SDL_SetWindowTitle(call->window->window, call->title);
+  SDL_SetWindowTitle(call->window->window, call->title);  // SDL's own record, and the title on Wayland
+  setX11Title(call->window->window, call->title);
 }
 
 int displaySetTitle(const DisplayWindow* window, const char* title) {
