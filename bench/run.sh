@@ -26,6 +26,10 @@ echo "== whole headless runs"
 /usr/bin/python3 bench/headless_runs.py "$program" build-bench
 
 echo
+echo "== the largest MIDI files --open takes"
+/usr/bin/python3 bench/midi_open.py "$program"
+
+echo
 echo "== libFuzzer, a minute over each target (ASan and UBSan, one core)"
 # The long runs; the test phase runs each target for 10 s and merges what is new.
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCANTORIVELLE_FUZZ=ON \

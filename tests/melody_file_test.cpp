@@ -148,6 +148,17 @@ TEST(MelodyFile, OtherWritersOfTheSameMelodyTypeTheSameKeys) {
   for (const auto& c : cases) EXPECT_EQ(keysOf(c.file), kMelodyKeys) << c.name;
 }
 
+// A key struck again before its release: each release ends the oldest note
+// of that key still sounding, also once all of them have ended and it is
+// struck anew.
+TEST(MelodyFile, AKeyStruckAgainBeforeItsReleaseEndsItsOldestNoteFirst) {
+  const std::vector<Sounded> struckAgain = {{72, 0, 481}, {72, 480, 961}, {72, 960, 1440}, {72, 1440, 1920}};
+  const std::string expected = keysOf(fileOf(0, 480, {trackOf(legato(quarters(4)))}));
+  ASSERT_EQ(expected.rfind("refused", 0), std::string::npos) << expected;
+  EXPECT_EQ(keysOf(fileOf(0, 480, {trackOf(struckAgain)})), expected);
+  EXPECT_EQ(keysOf(fileOf(0, 480, {trackOf(struckAgain, {true, {}, 0})})), expected) << "running status";
+}
+
 // The rest the editor cannot write before the first note, as the notice
 // names it: to the nearest eighth when a writer starts the note a tick late.
 TEST(MelodyFile, ARestBeforeTheFirstNoteIsMeasuredInQuarters) {

@@ -69,7 +69,14 @@ void readTrack(std::span<const std::uint8_t> bytes, std::vector<MidiNote>& notes
   ByteReader track(bytes);
   std::uint64_t tick = 0;
   std::uint8_t runningStatus = 0;
-  std::map<std::pair<int, int>, std::vector<std::size_t>> sounding;  // (channel, key): notes not yet ended
+  // (channel, key): the notes not yet ended, oldest first from `first`. The
+  // ended ones stay behind it until the key falls silent, so that ending a
+  // note costs the same however many of that key still sound.
+  struct Sounding {
+    std::vector<std::size_t> notes;
+    std::size_t first = 0;
+  };
+  std::map<std::pair<int, int>, Sounding> sounding;
   while (!track.atEnd()) {
     tick += track.variableLength();
     std::uint8_t status = track.peek();
@@ -99,13 +106,17 @@ void readTrack(std::span<const std::uint8_t> bytes, std::vector<MidiNote>& notes
     const std::uint8_t second = oneDataByte ? 0 : track.byte();
     if ((first | second) & 0x80) throw Refused{"it is not a Standard MIDI File (a data byte above 127)"};
     if (kind == 0x9 && second > 0) {
-      sounding[{channel, first}].push_back(notes.size());
+      sounding[{channel, first}].notes.push_back(notes.size());
       notes.push_back({tick, MidiNote::kNeverEnds, first});
     } else if (kind == 0x8 || kind == 0x9) {
       auto found = sounding.find({channel, first});
-      if (found != sounding.end() && !found->second.empty()) {
-        notes[found->second.front()].endTick = tick;
-        found->second.erase(found->second.begin());
+      if (found != sounding.end() && found->second.first < found->second.notes.size()) {
+        Sounding& key = found->second;
+        notes[key.notes[key.first++]].endTick = tick;
+        if (key.first == key.notes.size()) {
+          key.notes.clear();
+          key.first = 0;
+        }
       }
     }
   }
