@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Whole headless runs of the full score (bench/full_score.py) with --wav:
 the median wall time to tmpfs and to disk, paired runs against sox making
-the same melody, and the peak resident memory.
+the same melody and against the same run with every output, --version, and
+the peak resident memory, each beside its goal.
 
 Usage: headless_runs.py PROGRAM DISK_FOLDER
 """
@@ -31,6 +32,22 @@ def spawn_and_wait(argv, stdin_path=None):
     if os.waitstatus_to_exitcode(status) != 0:
         sys.exit(f"headless_runs: {argv[0]} failed with status {os.waitstatus_to_exitcode(status)}")
     return elapsed
+
+
+def verdict(met):
+    return "met" if met else "MISSED"
+
+
+def paired(first, second, stdin_path=None):
+    """Runs of the two commands in turn; their times, and the second's over the first's, pair by pair."""
+    spawn_and_wait(first, stdin_path)
+    spawn_and_wait(second, stdin_path)
+    firsts, seconds, ratios = [], [], []
+    for _ in range(PAIRS):
+        firsts.append(spawn_and_wait(first, stdin_path))
+        seconds.append(spawn_and_wait(second, stdin_path))
+        ratios.append(seconds[-1] / firsts[-1])
+    return firsts, seconds, ratios
 
 
 def spread(values, scale=1000, unit="ms"):
@@ -73,7 +90,20 @@ def main():
             sox_times.append(theirs)
         print(f"  sox making the same melody (one square-wave synth per note), to tmpfs: {spread(sox_times)}")
         print(f"  paired, sox time / Cantorivelle time: median {statistics.median(ratios):.1f} x "
-              f"(min {min(ratios):.1f}, max {max(ratios):.1f}, {PAIRS} pairs)")
+              f"(min {min(ratios):.1f}, max {max(ratios):.1f}, {PAIRS} pairs; "
+              f"goal at least 5 x: {verdict(statistics.median(ratios) >= 5)})")
+
+        every_output = [*to_tmpfs, "--screenshot", f"{tmpfs}/full.png", "--midi", f"{tmpfs}/full.mid",
+                        "--musicxml", f"{tmpfs}/full.musicxml"]
+        _, all_times, ratios = paired(to_tmpfs, every_output, keys)
+        print(f"  with all four outputs (--wav, --screenshot, --midi, --musicxml): {spread(all_times)}")
+        print(f"  paired, all four outputs / --wav alone: median {statistics.median(ratios):.2f} x "
+              f"(min {min(ratios):.2f}, max {max(ratios):.2f}, {PAIRS} pairs; "
+              f"goal at most 1.5 x: {verdict(statistics.median(ratios) <= 1.5)})")
+
+        version = [program, "--version"]
+        spawn_and_wait(version)
+        print(f"--version: {spread([spawn_and_wait(version) for _ in range(RUNS)])}")
 
         # GNU time measures from a small parent: a child forked from Python would count Python's pages too.
         peaks = []
@@ -82,8 +112,9 @@ def main():
                 measured = subprocess.run(["/usr/bin/time", "-f", "%M", *to_tmpfs], stdin=stdin, check=True,
                                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
             peaks.append(int(measured.stderr.split()[-1]) / 1024)
-        print(f"  peak resident memory: median {statistics.median(peaks):.1f} MB "
-              f"(min {min(peaks):.1f}, max {max(peaks):.1f}, {MEMORY_RUNS} runs; shared libraries included)")
+        print(f"  peak resident memory of the full score with --wav: median {statistics.median(peaks):.2f} MB "
+              f"(min {min(peaks):.2f}, max {max(peaks):.2f}, {MEMORY_RUNS} runs; shared libraries included; "
+              f"goal under 4 MB: {verdict(statistics.median(peaks) < 4)})")
 
 
 main()

@@ -2,11 +2,14 @@
 // display into the pixels the window shows.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
 #include "files/font_file.h"
+#include "formats/png_encoder.h"
 #include "machine/display_services.h"
+#include "machine/palette.h"
 #include "machine/screen_image.h"
 #include "machine/speaker_timeline.h"
 #include "machine/text_renderer.h"
@@ -93,6 +96,25 @@ void textToPixels(benchmark::State& state) {
   state.SetLabel("one 720 x 400 frame");
 }
 BENCHMARK(textToPixels)->Unit(benchmark::kMicrosecond);
+
+// The screenshot of the staves, made from the framebuffer's indices as a run makes it.
+void staffScreenshot(benchmark::State& state) {
+  testing::StubHost host;
+  DisplayServices io(host);
+  io.enterGraphicsMode();
+  drawStaves(io);
+  ScreenSnapshot screen;
+  screen.mode = DisplayMode::graphics;
+  screen.graphics = io.graphics();
+  std::array<std::uint32_t, 16> colours;
+  for (int index = 0; index < 16; ++index) colours[index] = packedRgb(paletteColour(index));
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    bytes = encodeIndexedPng(Framebuffer::kWidth, Framebuffer::kHeight, screen.graphics.pixels().data(), colours).size();
+  }
+  state.SetLabel(std::to_string(bytes) + " bytes of PNG");
+}
+BENCHMARK(staffScreenshot)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace cantorivelle

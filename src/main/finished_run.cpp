@@ -1,11 +1,13 @@
 #include "main/finished_run.h"
 
+#include <array>
 #include <stdexcept>
 #include <string>
 
 #include "formats/midi_export.h"
 #include "formats/musicxml_export.h"
 #include "formats/png_encoder.h"
+#include "machine/palette.h"
 #include "machine/screen_image.h"
 
 namespace cantorivelle {
@@ -32,8 +34,15 @@ std::optional<std::vector<std::uint8_t>> finishedRunBytes(OutputKind kind, const
       return std::vector<std::uint8_t>(text->begin(), text->end());
     }
     case OutputKind::screenshot: {
-      if (!run.io.finalScreen()) return std::nullopt;
-      const ScreenImage image = renderScreen(*run.io.finalScreen(), run.font);
+      const auto& screen = run.io.finalScreen();
+      if (!screen) return std::nullopt;
+      if (screen->mode == DisplayMode::graphics) {
+        // Straight from the framebuffer's indices: no picture of 32-bit pixels to make first.
+        std::array<std::uint32_t, 16> colours;
+        for (int index = 0; index < 16; ++index) colours[index] = packedRgb(paletteColour(index));
+        return encodeIndexedPng(Framebuffer::kWidth, Framebuffer::kHeight, screen->graphics.pixels().data(), colours);
+      }
+      const ScreenImage image = renderScreen(*screen, run.font);
       return encodePng(image.width, image.height, image.pixels.data());
     }
   }
