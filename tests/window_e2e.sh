@@ -333,17 +333,25 @@ CASES
     grep -qF "cannot load the window module: $work/cantorivelle-window.so: " "$work/err" || fail "no loader's reason: $(cat "$work/err")"
     ;;
   window-libraries-only-in-the-window)
-    # Runs without a window map none of the window's libraries; the window does.
+    # Runs without a window map none of the window's libraries; the window
+    # does, beside one C++ runtime: the executable's own when it carries one,
+    # else the shared one it needs.
     window_libraries='lib(SDL2|X11|xcb|wayland|pulse|asound|dbus|systemd|gcrypt)'
     for run in --version --help --headless; do
       LD_DEBUG=files "$program" "$run" </dev/null >/dev/null 2>"$work/loaded" || true
-      grep -q "file=libpng" "$work/loaded" || fail "the loader's trace shows nothing for $run"
+      grep -q "file=libc.so" "$work/loaded" || fail "the loader's trace shows nothing for $run"
       ! grep -E "file=$window_libraries" "$work/loaded" || fail "$run maps a window library"
     done
     start_display
     start_program
     grep -qE "/$window_libraries" /proc/"$app_pid"/maps || fail "the window maps no SDL"
     grep -q "/cantorivelle-window.so" /proc/"$app_pid"/maps || fail "the window module is not loaded"
+    shared_runtimes=$({ grep -oE '/[^ ]*/libstdc\+\+\.so[^ ]*' /proc/"$app_pid"/maps || true; } | sort -u | wc -l)
+    if readelf -d "$program" | grep 'NEEDED.*libstdc++' >/dev/null; then
+      (( shared_runtimes == 1 )) || fail "the window maps $shared_runtimes shared C++ runtimes, not one"
+    else
+      (( shared_runtimes == 0 )) || fail "the window maps a shared C++ runtime beside the executable's own"
+    fi
     ;;
   window-class)
     # The class names the desktop entry (CANTORIVELLE_APP_ID, from the build),
