@@ -107,6 +107,8 @@ std::optional<RunOptions> parseCommandLine(int argc, const char* const* argv) {
   CLI::Option* font =
       app.add_option("--font", fontPath, "An 8x16 PSF console font for the text screens instead of the built-in one")
           ->type_name("FILE");
+  // Words it does not know are said in its own words below, with the way to name such a file.
+  app.allow_extras();
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -118,6 +120,20 @@ std::optional<RunOptions> parseCommandLine(int argc, const char* const* argv) {
   } catch (const CLI::ParseError& error) {
     throw UsageError(error.what(), kShortUsage);
   }
+  std::vector<std::string> extras = app.remaining();
+  // CLI11 leaves the "--" that ends the options among the extras.
+  std::erase(extras, std::string("--"));
+  if (!extras.empty()) {
+    const std::string& extra = extras.front();
+    if (extra.size() > 1 && extra[0] == '-') {
+      throw UsageError("unknown option " + quotedPath(extra) + " (a file of that name is " +
+                           quotedPath("./" + extra) + ", or given after --)",
+                       kShortUsage);
+    }
+    throw UsageError("one file only: " + quotedPath(extra) + " is one too many", kShortUsage);
+  }
+  if (open->count() > 0 && options.openPath.empty()) throw UsageError("--open: the file name is empty", kShortUsage);
+  if (lone->count() > 0 && lonePath.empty()) throw UsageError("the file name is empty", kShortUsage);
   for (std::size_t i = 0; i < std::size(kOutputOptions); ++i) {
     if (given[i]->count() > 0 && isOwnOption(app, paths[i])) {
       throw UsageError(std::string(kOutputOptions[i].name) + " needs a file name, not the option " +
