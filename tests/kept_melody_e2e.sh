@@ -145,6 +145,25 @@ cantorivelle: keeping goes on: the melody is kept in $file again
 cantorivelle: the melody is kept in $file"
     [[ "$(cat "$work/err")" == "$expected_err" ]] || fail "not what was expected on standard error"
     ;;
+  music-folder)
+    # With a Music folder in user-dirs.dirs, the window keeps its melody there; --continue still finds
+    # the melodies of the data folder, and takes the newest of both.
+    mkdir -p "$XDG_CONFIG_HOME"
+    printf '# a comment\nXDG_MUSIC_DIR="$HOME/Musique"\n' >"$XDG_CONFIG_HOME/user-dirs.dirs"
+    older="$kept"
+    kept="$HOME/Musique/Cantorivelle"
+    printf '22b s' | "$program" --headless --keep 2>/dev/null || fail "headless run failed"
+    mv "$kept"/*.mid "$work/headless.mid"
+    mkdir -p "$older"
+    cp "$work/headless.mid" "$older/2026-12-24-091502.mid"  # kept before the Music folder was used
+    start_display
+    start_program --continue
+    to_the_editor
+    press 8 space q
+    wait_exit 10
+    check_kept_at_the_end '22b 8 q'
+    [[ -z "$(ls -A "$XDG_DATA_HOME/cantorivelle/melodies" | grep -v 2026-12-24-091502.mid)" ]] || fail "kept in the data folder"
+    ;;
   kill-after-two-notes)
     # kill -9 right after the second fixed note: both are kept, and the file opens as those two notes.
     expected_midi '2 8 q' "$work/expected.mid"

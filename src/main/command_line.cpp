@@ -63,9 +63,11 @@ std::optional<RunOptions> parseCommandLine(int argc, const char* const* argv) {
   app.formatter(std::make_shared<OptionsFormatter>());
   app.footer(
       "Every melody written in the window is kept as it is written: after each fixed note, as a Standard MIDI\n"
-      "File in $XDG_DATA_HOME/cantorivelle/melodies/ (by default ~/.local/share/cantorivelle/melodies/), one\n"
+      "File in Cantorivelle/ in the Music folder (XDG_MUSIC_DIR, as xdg-user-dir MUSIC gives it: ~/Music/), or\n"
+      "where none is set in $XDG_DATA_HOME/cantorivelle/melodies/ (~/.local/share/cantorivelle/melodies/); one\n"
       "new file a run, named by its start time (2026-12-24-091502.mid). At the end, standard error names it.\n"
-      "A run that fixes no note keeps nothing; a headless run keeps nothing without --keep.\n"
+      "--continue looks in both folders. A run that fixes no note keeps nothing; a headless run keeps nothing\n"
+      "without --keep.\n"
       "\n"
       "Keys: keypad 8 (Num Lock on) or 8 moves the note up a step, keypad 2 or 2 down; b makes it a half\n"
       "note, n a quarter, c an eighth beamed to the note before; space fixes it and moves on; s ends the\n"
