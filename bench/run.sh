@@ -76,8 +76,16 @@ Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.05; done
 export DISPLAY=":$(head -n1 "$work/display")" SDL_DISKAUDIOFILE=/dev/null
-export XDG_DATA_HOME="$work/data"  # the melodies the window keeps stay out of the user's own folder
+# The melodies the window keeps stay out of the user's own folders (no Music folder is set there).
+export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
 SDL_AUDIODRIVER=disk build-bench/bench/window_bench 2>/dev/null
+# The same with a note kept at each key, on a real disk (the build tree; /tmp may be a tmpfs). Goal: the
+# median within 1 ms of the run without; on the run's own thread, the fsyncs would stand before each frame.
+kept_data=$(mktemp -d -p build-bench)
+for keeping in --keep --keep-on-the-run-thread; do
+  XDG_DATA_HOME="$kept_data" SDL_AUDIODRIVER=disk build-bench/bench/window_bench "$keeping" 2>/dev/null | grep 'key press'
+done
+rm -rf "$kept_data"
 SDL_AUDIODRIVER=dummy build-bench/bench/window_bench --tone-only 2>/dev/null
 python3 - "$program" <<'PY'
 import glob, os, subprocess, sys, time

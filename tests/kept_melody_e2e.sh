@@ -9,15 +9,23 @@ close_window=$3
 here=$(dirname "$0")
 picture="/usr/bin/python3 $here/window_picture.py"
 work=$(mktemp -d)
-trap 'kill -KILL "${app_pid:-}" 2>/dev/null || true; kill "${xvfb_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'kill -KILL "${app_pid:-}" 2>/dev/null || true; kill "${xvfb_pid:-}" 2>/dev/null || true
+      [[ -n "${mounted:-}" ]] && umount "$mounted"; rm -rf "$work"' EXIT
 convert=/usr/bin/convert  # another program named convert may come first on PATH
-for tool in Xvfb xdotool "$convert" /usr/bin/import /usr/bin/compare; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing (scripts/setup.sh --for-tests installs it)"; exit 77; }
-done
+skip() { echo "SKIP: $*"; exit 77; }
+case "$case_name" in
+  link-put-at-the-name | full-disk-then-freed) ;;  # headless
+  *)
+    for tool in Xvfb xdotool "$convert" /usr/bin/import /usr/bin/compare; do
+      command -v "$tool" >/dev/null || skip "$tool is missing (scripts/setup.sh --for-tests installs it)"
+    done
+    ;;
+esac
 
 fail() { echo "FAIL: $*"; [[ -s "$work/err" ]] && echo "standard error: $(cat "$work/err")"; exit 1; }
 
-export HOME="$work/home" XDG_DATA_HOME="$work/data"
+# No Music folder: the melodies go to the data folder.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/data"
 mkdir -p "$HOME"
 kept="$XDG_DATA_HOME/cantorivelle/melodies"
 source "$here/window_session.sh"
@@ -60,7 +68,102 @@ check_kept_at_the_end() {  # check_kept_at_the_end KEYS
   [[ "$(tail -n1 "$work/err")" == "cantorivelle: the melody is kept in $file" ]] || fail "the path was not given"
 }
 
+# A headless run keeping its melody, its keys written to the FIFO on descriptor 4 step by step.
+start_headless_keeper() {
+  mkfifo "$work/keys"
+  "$program" --headless --keep <"$work/keys" 2>"$work/err" &
+  app_pid=$!
+  exec 4>"$work/keys"
+}
+
+# Waits until standard error has a line with TEXT.
+wait_for_line() {  # wait_for_line TEXT SECONDS
+  for _ in $(seq $(( $2 * 20 ))); do grep -qF -- "$1" "$work/err" && return; sleep 0.05; done
+  fail "no line with '$1' within $2 s"
+}
+
 case "$case_name" in
+  link-put-at-the-name)
+    # Another user who may write in the melodies folder puts a link at the run's file between two notes:
+    # the file it points to stays as it was, and the melody goes on under a fresh name.
+    [[ $(id -u) == 0 ]] || skip "a second user is added only by root"
+    other=cantorivelle-other
+    id "$other" >/dev/null 2>&1 || useradd --no-create-home --shell /usr/sbin/nologin "$other" ||
+      skip "cannot add the user $other"
+    command -v runuser >/dev/null || skip "runuser is missing"
+    chmod 755 "$work"
+    mkdir -p -m 777 "$kept"
+    chmod 755 "$XDG_DATA_HOME" "$XDG_DATA_HOME/cantorivelle"
+    printf 'root only\n' >"$work/victim"
+    chmod 600 "$work/victim"
+    expected_midi '2 q' "$work/first.mid"
+    expected_midi '2 8 q' "$work/expected.mid"
+    start_headless_keeper
+    printf '2 ' >&4
+    wait_until_kept "$work/first.mid" 10
+    first=$(the_kept_file)
+    runuser -u "$other" -- sh -c 'rm "$1" && ln -s "$2" "$1"' sh "$first" "$work/victim" || fail "the other user could not"
+    printf '8 q' >&4
+    exec 4>&-
+    wait "$app_pid" && status=0 || status=$?
+    [[ "$status" == 0 ]] || fail "exit status $status"
+    [[ "$(cat "$work/victim")" == 'root only' && "$(stat -c %a "$work/victim")" == 600 ]] || fail "the link was followed"
+    [[ "$(readlink "$first")" == "$work/victim" ]] || fail "the other user's link was replaced"
+    fresh="${first%.mid}-2.mid"
+    cmp -s "$fresh" "$work/expected.mid" || fail "the melody is not in $fresh: $(ls -l "$kept")"
+    grep -qxF "cantorivelle: warning: $first no longer holds this run's melody (it was removed or replaced); the melody is kept in $fresh from now on" "$work/err" ||
+      fail "the fresh name was not said"
+    [[ "$(tail -n1 "$work/err")" == "cantorivelle: the melody is kept in $fresh" ]] || fail "the last line does not name $fresh"
+    ;;
+  full-disk-then-freed)
+    # A full disk costs the notes fixed while it is full, not the rest of the run: freed, keeping goes on.
+    [[ $(id -u) == 0 ]] || skip "a small tmpfs is mounted only by root"
+    mkdir "$work/small"
+    mount -t tmpfs -o size=256k tmpfs "$work/small" 2>/dev/null || skip "cannot mount a tmpfs here"
+    mounted="$work/small"
+    export XDG_DATA_HOME="$work/small"
+    kept="$XDG_DATA_HOME/cantorivelle/melodies"
+    expected_midi '2 q' "$work/first.mid"
+    expected_midi '2 8 2 b8 q' "$work/expected.mid"
+    start_headless_keeper
+    printf '2 ' >&4
+    wait_until_kept "$work/first.mid" 10
+    dd if=/dev/zero of="$work/small/filler" bs=4k 2>/dev/null || true  # until the disk is full
+    printf '8 ' >&4
+    wait_for_line "No space left on device; the melody is kept in $(the_kept_file) only up to its note 1; keeping is tried again at each fixed note" 10
+    printf '2 ' >&4
+    rm "$work/small/filler"
+    printf 'b8 ' >&4
+    wait_until_kept "$work/expected.mid" 10
+    file=$(the_kept_file)
+    printf 'q' >&4
+    exec 4>&-
+    wait "$app_pid" && status=0 || status=$?
+    [[ "$status" == 0 ]] || fail "exit status $status"
+    expected_err="cantorivelle: warning: cannot write $file: No space left on device; the melody is kept in $file only up to its note 1; keeping is tried again at each fixed note
+cantorivelle: keeping goes on: the melody is kept in $file again
+cantorivelle: the melody is kept in $file"
+    [[ "$(cat "$work/err")" == "$expected_err" ]] || fail "not what was expected on standard error"
+    ;;
+  music-folder)
+    # With a Music folder in user-dirs.dirs, the window keeps its melody there; --continue still finds
+    # the melodies of the data folder, and takes the newest of both.
+    mkdir -p "$XDG_CONFIG_HOME"
+    printf '# a comment\nXDG_MUSIC_DIR="$HOME/Musique"\n' >"$XDG_CONFIG_HOME/user-dirs.dirs"
+    older="$kept"
+    kept="$HOME/Musique/Cantorivelle"
+    printf '22b s' | "$program" --headless --keep 2>/dev/null || fail "headless run failed"
+    mv "$kept"/*.mid "$work/headless.mid"
+    mkdir -p "$older"
+    cp "$work/headless.mid" "$older/2026-12-24-091502.mid"  # kept before the Music folder was used
+    start_display
+    start_program --continue
+    to_the_editor
+    press 8 space q
+    wait_exit 10
+    check_kept_at_the_end '22b 8 q'
+    [[ -z "$(ls -A "$XDG_DATA_HOME/cantorivelle/melodies" | grep -v 2026-12-24-091502.mid)" ]] || fail "kept in the data folder"
+    ;;
   kill-after-two-notes)
     # kill -9 right after the second fixed note: both are kept, and the file opens as those two notes.
     expected_midi '2 8 q' "$work/expected.mid"

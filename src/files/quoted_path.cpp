@@ -43,6 +43,7 @@ void appendEscaped(std::string& out, unsigned char byte) {
 }  // namespace
 
 std::string quotedPath(std::string_view path) {
+  if (path.empty()) return "''";  // as the shell names an empty word
   bool plain = true;
   for (std::size_t at = 0; at < path.size() && plain;) {
     const std::size_t length = printableAt(path, at);

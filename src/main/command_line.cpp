@@ -63,9 +63,11 @@ std::optional<RunOptions> parseCommandLine(int argc, const char* const* argv) {
   app.formatter(std::make_shared<OptionsFormatter>());
   app.footer(
       "Every melody written in the window is kept as it is written: after each fixed note, as a Standard MIDI\n"
-      "File in $XDG_DATA_HOME/cantorivelle/melodies/ (by default ~/.local/share/cantorivelle/melodies/), one\n"
+      "File in Cantorivelle/ in the Music folder (XDG_MUSIC_DIR, as xdg-user-dir MUSIC gives it: ~/Music/), or\n"
+      "where none is set in $XDG_DATA_HOME/cantorivelle/melodies/ (~/.local/share/cantorivelle/melodies/); one\n"
       "new file a run, named by its start time (2026-12-24-091502.mid). At the end, standard error names it.\n"
-      "A run that fixes no note keeps nothing; a headless run keeps nothing without --keep.\n"
+      "The newest kept melody is looked for in both folders by --continue. A run that fixes no note keeps\n"
+      "nothing; a headless run keeps nothing without --keep.\n"
       "\n"
       "Keys: keypad 8 (Num Lock on) or 8 moves the note up a step, keypad 2 or 2 down; b makes it a half\n"
       "note, n a quarter, c an eighth beamed to the note before; space fixes it and moves on; s ends the\n"
@@ -107,6 +109,8 @@ std::optional<RunOptions> parseCommandLine(int argc, const char* const* argv) {
   CLI::Option* font =
       app.add_option("--font", fontPath, "An 8x16 PSF console font for the text screens instead of the built-in one")
           ->type_name("FILE");
+  // Words it does not know are said in its own words below, with the way to name such a file.
+  app.allow_extras();
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -118,6 +122,20 @@ std::optional<RunOptions> parseCommandLine(int argc, const char* const* argv) {
   } catch (const CLI::ParseError& error) {
     throw UsageError(error.what(), kShortUsage);
   }
+  std::vector<std::string> extras = app.remaining();
+  // CLI11 leaves the "--" that ends the options among the extras.
+  std::erase(extras, std::string("--"));
+  if (!extras.empty()) {
+    const std::string& extra = extras.front();
+    if (extra.size() > 1 && extra[0] == '-') {
+      throw UsageError("unknown option " + quotedPath(extra) + " (a file of that name is " +
+                           quotedPath("./" + extra) + ", or given after --)",
+                       kShortUsage);
+    }
+    throw UsageError("one file only: " + quotedPath(extra) + " is one too many", kShortUsage);
+  }
+  if (open->count() > 0 && options.openPath.empty()) throw UsageError("--open: the file name is empty", kShortUsage);
+  if (lone->count() > 0 && lonePath.empty()) throw UsageError("the file name is empty", kShortUsage);
   for (std::size_t i = 0; i < std::size(kOutputOptions); ++i) {
     if (given[i]->count() > 0 && isOwnOption(app, paths[i])) {
       throw UsageError(std::string(kOutputOptions[i].name) + " needs a file name, not the option " +

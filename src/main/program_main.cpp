@@ -108,14 +108,6 @@ std::optional<ConsoleFont> fontForRun(const RunOptions& options) {
   return ConsoleFont::builtIn();
 }
 
-// The newest kept melody, for --continue. Throws when none is kept.
-std::string newestKeptMelodyPath() {
-  const std::filesystem::path folder = keptMelodiesFolder();
-  const std::optional<std::filesystem::path> newest = newestKeptMelody(folder);
-  if (!newest) throw std::runtime_error("--continue: no melody is kept in " + quotedPath(folder.string()) + " yet");
-  return newest->string();
-}
-
 }  // namespace
 
 int programMain(int argc, const char* const* argv) {
@@ -139,14 +131,19 @@ int programMain(int argc, const char* const* argv) {
     }
     const std::time_t startTime = std::time(nullptr);  // names the melody the run keeps
     // A melody to reopen is read next: a file that does not fit stops the run before anything is touched.
-    std::string openPath = options.openPath;
-    if (options.continueLast) openPath = newestKeptMelodyPath();
     std::vector<std::string> typedKeys;
-    if (!openPath.empty()) typedKeys = keysOfMelodyFile(openPath, options.noteLimit);
+    if (options.continueLast) {
+      typedKeys = continuedMelody(options.noteLimit, startTime, notices).keys;
+    } else if (!options.openPath.empty()) {
+      typedKeys = keysOfMelodyFile(options.openPath, options.noteLimit);
+    }
     RunOutputs outputs(options.outputs, std::move(files), notices);
     const std::optional<ConsoleFont> font = fontForRun(options);
     std::optional<MelodyKeeper> keeper;
-    if (options.keepsMelody()) keeper.emplace(startTime, notices);
+    // Headless, each melody is written before the next key is read; the window writes on a thread of its own.
+    if (options.keepsMelody()) {
+      keeper.emplace(startTime, notices, options.headless ? KeepingThread::caller : KeepingThread::worker);
+    }
     return runOnMachine(options, outputs, font ? &*font : nullptr, typedKeys, keeper ? &*keeper : nullptr, notices);
   } catch (const UsageError& error) {
     std::cerr << "cantorivelle: " << error.what() << '\n';
