@@ -21,7 +21,8 @@ install_missing_packages() {
   if (( EUID != 0 )); then
     if ! command -v sudo >/dev/null || ! sudo_works "$script" "${missing[*]}"; then
       # One line that works as root and after sudo alike.
-      local command="sh -c 'apt-get update && apt-get install -y --no-install-recommends ${missing[*]}'"
+      # Without DEBIAN_FRONTEND, console-setup-linux's keyboard-configuration asks for a layout in a terminal.
+      local command="sh -c 'apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends ${missing[*]}'"
       echo "$script: these Debian packages are missing: ${missing[*]}" >&2
       echo "Installing them needs root, and sudo is missing or refused. As root (or after sudo), run:" >&2
       echo >&2
