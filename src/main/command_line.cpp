@@ -55,6 +55,14 @@ int noteLimitOf(const std::string& text, const std::string& usage) {
   return value;
 }
 
+// "-" and the names of the program's own standard output.
+bool namesStandardOutput(const std::string& path) {
+  for (const char* name : {"-", "/dev/stdout", "/dev/fd/1", "/proc/self/fd/1", "/proc/thread-self/fd/1"}) {
+    if (path == name) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<RunOptions> parseCommandLine(int argc, const char* const* argv) {
@@ -143,7 +151,7 @@ std::optional<RunOptions> parseCommandLine(int argc, const char* const* argv) {
   if (keepFlag) options.keepMelody = true;
   if (noKeepFlag) options.keepMelody = false;
   for (const OutputRequest& output : options.outputs) {
-    if (options.describe && output.path == "-") {
+    if (options.describe && namesStandardOutput(output.path)) {
       throw UsageError("--describe writes to standard output, so " + output.option + " cannot write there too",
                        kShortUsage);
     }
