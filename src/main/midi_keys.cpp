@@ -49,11 +49,10 @@ std::optional<std::vector<std::string>> keysForMidiNote(const ProgramState& stat
 }
 
 void MidiKeys::pressed(int note) {
-  if (!inEditor()) return;
-  if (pitchOfMidiNote(note) != nullptr) {
-    waiting_.push_back(note);
-    return;
-  }
+  if (inEditor()) waiting_.push_back(note);
+}
+
+void MidiKeys::refuse(int note) {
   const bool black = isBlackKey(note);
   notices_.notice("MIDI key " + noteName(note) +
                   (black ? " is a black key" : " is outside the staves (F2 to G5)") + ": the note box stays");
@@ -68,11 +67,18 @@ void MidiKeys::read(const std::uint8_t* bytes, std::size_t count) {
 }
 
 void MidiKeys::keyAsked(const DisplayServices& io, const ProgramState& state) {
-  // One note at a time, from where the keys of the one before left the box.
-  if (waiting_.empty() || io.typedAheadLeft() > 0 || io_ == nullptr || !inEditor()) return;
-  const int note = waiting_.front();
-  waiting_.pop_front();
-  if (const auto keys = keysForMidiNote(state, note)) io_->typeAhead(*keys);
+  // One note at a time, from where the keys of the one before left the box;
+  // a key that writes nothing is said in its turn.
+  if (io.typedAheadLeft() > 0 || io_ == nullptr || !inEditor()) return;
+  while (!waiting_.empty()) {
+    const int note = waiting_.front();
+    waiting_.pop_front();
+    if (const auto keys = keysForMidiNote(state, note)) {
+      io_->typeAhead(*keys);
+      return;
+    }
+    refuse(note);
+  }
 }
 
 }  // namespace cantorivelle

@@ -39,6 +39,7 @@ class MidiKeys final : public RunWatcher {
   void runEnded(const ProgramState&) override { io_ = nullptr; }
 
  private:
+  void refuse(int note);
   bool inEditor() const { return io_ != nullptr && io_->mode() == DisplayMode::graphics; }
 
   Notices& notices_;

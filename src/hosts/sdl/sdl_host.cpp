@@ -178,6 +178,7 @@ std::optional<std::string> SdlHost::readKey() {
   } else {
     serviceIfDue();
   }
+  if (!keyboard.empty()) events_->entryRead();
   return keyboard.take();
 }
 

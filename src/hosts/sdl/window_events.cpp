@@ -46,6 +46,7 @@ void WindowEvents::handle(const SDL_Event& event) {
       if (!keysFromInput_ && keysym.sym == SDLK_z && (keysym.mod & KMOD_CTRL) && !(keysym.mod & KMOD_ALT)) {
         // Counted as a press, as Ctrl alone is, but never read by the program.
         editKey_ = (keysym.mod & KMOD_SHIFT) ? EditKey::redo : EditKey::undo;
+        entriesBeforeEditKey_ = keyboard_.size();
         keyboard_.press("");
         suppressedText_.clear();
         break;

@@ -45,7 +45,15 @@ class WindowEvents {
     deviceFd_ = fd;
     deviceReadable_ = std::move(readable);
   }
-  std::optional<EditKey> takeEditKey() { return std::exchange(editKey_, std::nullopt); }
+  // The last Ctrl+Z or Ctrl+Shift+Z, once the keys typed before it are read.
+  std::optional<EditKey> takeEditKey() {
+    if (entriesBeforeEditKey_ > 0) return std::nullopt;
+    return std::exchange(editKey_, std::nullopt);
+  }
+  // The program has read an entry of the keyboard buffer.
+  void entryRead() {
+    if (entriesBeforeEditKey_ > 0) --entriesBeforeEditKey_;
+  }
 
   // Handles what has happened; returns whether anything had.
   bool handlePending();
@@ -69,6 +77,7 @@ class WindowEvents {
   int deviceFd_ = -1;
   std::function<bool()> deviceReadable_;
   std::optional<EditKey> editKey_;
+  std::size_t entriesBeforeEditKey_ = 0;
 };
 
 }  // namespace cantorivelle
