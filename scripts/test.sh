@@ -14,7 +14,7 @@ declare -A headers=(
   [package]="the Debian package, checked by lintian, desktop-file-validate, appstreamcli, man, librsvg and bash-completion, installed by apt, here and on a fresh minimal Debian"
   [sanitizers]="the test suite under AddressSanitizer and UndefinedBehaviorSanitizer"
   [threads]="the window's tests under ThreadSanitizer (clang), the real window under Xvfb"
-  [fuzz]="libFuzzer: 10 s over the whole program, the MIDI reader of --open and the font reader, new inputs merged into their corpora"
+  [fuzz]="libFuzzer: 10 s over the whole program, the MIDI reader of --open, the font reader and the MIDI keyboard's stream, new inputs merged into their corpora"
   [valgrind]="a full headless run under valgrind memcheck"
   [web]="the page's JavaScript checked by ESLint, the page built with emscripten and tested in a headless Chromium"
 )
@@ -154,10 +154,11 @@ phase_fuzz() {
   needs fuzz --no-build
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCANTORIVELLE_FUZZ=ON \
     -DCANTORIVELLE_TESTS=OFF >/dev/null
-  cmake --build build-fuzz -j "$jobs" --target fuzz_program fuzz_midi_reader fuzz_font >/dev/null
+  cmake --build build-fuzz -j "$jobs" --target fuzz_program fuzz_midi_reader fuzz_font fuzz_midi_stream >/dev/null
   run_fuzzer fuzz_program tests/fuzz/corpus 10 1024
   run_fuzzer fuzz_midi_reader tests/fuzz/midi_corpus 10 4096
   run_fuzzer fuzz_font tests/fuzz/font-corpus 10 8192
+  run_fuzzer fuzz_midi_stream tests/fuzz/midi-stream-corpus 10 512
 }
 
 phase_valgrind() {

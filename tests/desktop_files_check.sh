@@ -104,7 +104,7 @@ completions=$(cd "$work/files" && PATH=$tree/usr/bin:$PATH XDG_DATA_DIRS=$share 
   complete_words cantorivelle --midi ""
   complete_words cantorivelle --headless --wav ""')
 expected="$(printf '%s\n' "${options[@]}" | paste -sd ' ')
---midi
+--midi --midi-in
 folder tune.mid
 folder tune.wav"
 [[ $completions == "$expected" ]] ||

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,13 @@ class FakeOutput final : public SpeakerPace {
     return true;
   }
   void takeSome(std::size_t count) {
+    if (afterEachSample) {
+      for (std::int16_t sample = 0; count > 0 && speaker->take(&sample, 1) == 1; --count) {
+        played.push_back(sample);
+        afterEachSample(played.size());
+      }
+      return;
+    }
     std::vector<std::int16_t> block(count);
     const std::size_t taken = speaker->take(block.data(), count);
     played.insert(played.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(taken));
@@ -49,6 +57,7 @@ class FakeOutput final : public SpeakerPace {
   int stopAfterWaits = 1 << 30;
   std::vector<std::size_t> ringAtWaits;
   std::vector<std::int16_t> played;
+  std::function<void(std::uint64_t taken)> afterEachSample;  // when set, samples are taken one at a time
 };
 
 struct Step {
@@ -141,6 +150,36 @@ TEST(PacedSpeaker, FirstToneStartsAtTheClock) {
   ASSERT_TRUE(speaker.passTime(kCyclesPerTick));
   EXPECT_EQ(speaker.now(), 123456u + kCyclesPerTick);
   EXPECT_EQ(output.clockWaits, 0);
+}
+
+// A tone counts as sounding once the output has taken its onset's sample,
+// after a silence too, where the samples start a new stretch.
+TEST(PacedSpeaker, TonesSoundWhenTheOutputReachesTheirOnsets) {
+  FakeOutput output;
+  PacedSpeaker speaker(output, {kLead, kSlack});
+  output.speaker = &speaker;
+  std::vector<std::uint64_t> soundingAfter;  // the samples taken when each tone began to count
+  output.afterEachSample = [&](std::uint64_t taken) {
+    for (std::size_t i = speaker.tonesSoundingBy(taken); i > 0; --i) soundingAfter.push_back(taken);
+  };
+  constexpr std::uint32_t kFirstPeriods = 33 * 3;
+  ASSERT_TRUE(speaker.playTone(Tone{kA4, kFirstPeriods}));
+  ASSERT_TRUE(speaker.playTone(Tone{kA4 / 2, 33 * 2}));
+  ASSERT_TRUE(speaker.passTime(6 * kCyclesPerTick));  // both end, and silence follows
+  ASSERT_TRUE(speaker.playTone(Tone{kA4, 33}));
+  ASSERT_TRUE(speaker.passTime(2 * kCyclesPerTick));
+  speaker.silence();
+  while (speaker.buffered() > 0) output.takeSome(kTakeSamples);
+  const std::uint64_t secondOnset = (Cycles{kFirstPeriods} * kCyclesPerFastPeriod * 48000 + kTimerInputHz - 1) / kTimerInputHz;
+  ASSERT_EQ(soundingAfter.size(), 3u);
+  EXPECT_EQ(soundingAfter[0], 1u);
+  EXPECT_EQ(soundingAfter[1], secondOnset + 1);
+  // The third comes after a silence: where the samples stop being silent, within a step's half width.
+  std::size_t firstAfterSilence = secondOnset + 1;
+  while (firstAfterSilence < output.played.size() && output.played[firstAfterSilence] != 0) ++firstAfterSilence;
+  while (firstAfterSilence < output.played.size() && output.played[firstAfterSilence] == 0) ++firstAfterSilence;
+  EXPECT_LE(soundingAfter[2], firstAfterSilence + 1 + BandLimitedSynth::kHalfWidth);
+  EXPECT_GE(soundingAfter[2], firstAfterSilence + 1 - BandLimitedSynth::kHalfWidth);
 }
 
 TEST(PacedSpeaker, StopsWhenTheWaitSaysTheRunEnds) {

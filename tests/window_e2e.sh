@@ -75,6 +75,17 @@ settled_shot() {
   fail "the picture did not settle"
 }
 
+# Waits until the program's standard output or error (out, err) holds the
+# line LINE COUNT times (once unless given).
+wait_for_line() {  # wait_for_line out|err LINE [COUNT]
+  for _ in $(seq 200); do
+    (( $(grep -cxF -- "$2" "$work/$1" || true) >= ${3:-1} )) && return
+    grep -qF -- "$2" "$work/$1" && [[ $1 == err ]] && return
+    sleep 0.05
+  done
+  fail "no line '$2' on standard $1 (${3:-1} wanted): $(cat "$work/out" "$work/err")"
+}
+
 case "$case_name" in
   title-screen)
     start_display
@@ -280,6 +291,54 @@ CASES
       [[ "$status" == 1 ]] || fail "in a terminal: exit status $status"
       grep -q "does not fit" "$work/terminal" || fail "in a terminal: $(cat "$work/terminal")"
     fi
+    ;;
+  midi-in-writes-notes)
+    # A MIDI keyboard through a FIFO: C4, then E3 by running status with a
+    # clock byte inside it and a system-exclusive message before it, a black
+    # key; then the keyboard goes away, and the run goes on with the window's keys.
+    mkfifo "$work/midi"
+    start_display
+    start_program --midi-in "$work/midi" --midi "$work/window.mid" --describe
+    exec 4>"$work/midi"  # the keyboard comes once the program reads the FIFO (it does before its window opens)
+    to_the_editor
+    printf '\x90\x3c\x64\xf0\x7e\x01\xf7\x90\x34\xf8\x64\x3d\x64\x3c\x00' >&4
+    wait_for_line err "MIDI key C#4 is a black key: the note box stays"
+    wait_for_line out "note fixée" 2
+    exec 4>&-
+    wait_for_line err "went away"
+    xdotool key --window "$window" 8 space s
+    wait_exit 10
+    [[ "$status" == 0 ]] || fail "exit status $status: $(cat "$work/err")"
+    printf '%s' "22222222222 22222 8 s" | "$program" --headless --midi "$work/expected.mid" >/dev/null
+    cmp -s "$work/expected.mid" "$work/window.mid" || fail "the MIDI keys wrote another melody"
+    grep -qx "do dièse 3, touche noire : la note reste" "$work/out" || fail "the transcript: $(cat "$work/out")"
+    # The notes heard, as the sound device reached each, then the end.
+    [[ "$(grep -E '^note [0-9]+ sur|^fin$' "$work/out" | paste -sd '|')" == \
+       "note 1 sur 3, do 3|note 2 sur 3, mi 2|note 3 sur 3, fa 2|fin" ]] || fail "playback told: $(cat "$work/out")"
+    ;;
+  ctrl-z-takes-back)
+    # Three notes, two taken back, one brought back, then another note; the kept melody follows each step.
+    start_display
+    start_program --midi "$work/window.mid" --describe
+    to_the_editor
+    xdotool key --window "$window" 2 space 2 space 2 space
+    wait_for_line out "note fixée" 3
+    xdotool key --window "$window" ctrl+z
+    wait_for_line out "note retirée, 2 notes écrites"
+    xdotool key --window "$window" ctrl+z
+    wait_for_line out "note retirée, 1 note écrite"
+    xdotool key --window "$window" ctrl+shift+z
+    wait_for_line out "note rétablie, 2 notes écrites"
+    kept=$(ls "$XDG_DATA_HOME"/cantorivelle/melodies/*.mid)
+    printf '%s' "2 2 q" | "$program" --headless --midi "$work/two.mid" >/dev/null
+    for _ in $(seq 50); do cmp -s "$kept" "$work/two.mid" && break; sleep 0.1; done
+    cmp -s "$kept" "$work/two.mid" || fail "the kept melody is not the two notes left"
+    xdotool key --window "$window" 8 8 space q
+    wait_exit 10
+    [[ "$status" == 0 ]] || fail "exit status $status: $(cat "$work/err")"
+    printf '%s' "2 2 88 q" | "$program" --headless --midi "$work/expected.mid" >/dev/null
+    cmp -s "$work/expected.mid" "$work/window.mid" || fail "not the melody of the keys without those taken back"
+    cmp -s "$kept" "$work/window.mid" || fail "the kept melody does not follow"
     ;;
   no-display)
     env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$program" </dev/null >"$work/out" 2>"$work/err" \

@@ -47,7 +47,7 @@ void DisplayServices::clearScreen() {
 
 void DisplayServices::waitSecondsOrKey(int seconds) {
   if (seconds < 0) illegalFunctionCall("waitSecondsOrKey(" + std::to_string(seconds) + ")");
-  if (waitObserver_) waitObserver_(seconds);
+  for (const auto& observer : waitObservers_) observer(seconds);
   const Cycles deadline =
       seconds == 0 ? kNever : waitDeadline(host_.now(), waitTicksForSeconds(static_cast<std::uint32_t>(seconds)));
   host_.waitForKeyPress(deadline);

@@ -108,9 +108,10 @@ class DisplayServices {
   void keepFinalScreen(bool keep) { keepFinalScreen_ = keep; }
   const std::optional<ScreenSnapshot>& finalScreen() const { return finalScreen_; }
 
-  // Called as each timed wait begins, with its seconds; lets a test or a
-  // host look at the screen then.
-  void onTimedWait(std::function<void(int seconds)> observer) { waitObserver_ = std::move(observer); }
+  // Called as each timed wait begins, with its seconds, when the screen
+  // before it is whole; lets a test, a host or the wiring look at it then.
+  // Each observer added is called, in the order added.
+  void onTimedWait(std::function<void(int seconds)> observer) { waitObservers_.push_back(std::move(observer)); }
   // Called each time the program asks for a key, before it gets one: the
   // moment after a change of the program's state (a note fixed) and before
   // the next, where a host or the wiring may look at that state and keep it.
@@ -133,7 +134,7 @@ class DisplayServices {
   DisplayMode mode_ = DisplayMode::text;
   bool keepFinalScreen_ = false;
   std::optional<ScreenSnapshot> finalScreen_;
-  std::function<void(int)> waitObserver_;
+  std::vector<std::function<void(int)>> waitObservers_;
   std::function<void()> keyReadObserver_;
   std::function<void(const StopReport&)> stopObserver_;
   std::deque<std::string> typedAhead_;

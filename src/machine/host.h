@@ -2,6 +2,7 @@
 // What a host gives the machine: time, key presses and a speaker. The
 // simulated host and the desktop window each implement it; the program
 // never sees which one it runs on.
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -33,6 +34,19 @@ class Host {
   // The user closed the window or interrupted the program: it ends as
   // endProgram ends it, at the next call it makes.
   virtual bool quitRequested() { return false; }
+
+  // Called as each tone starts to sound, by the host's own timing of it:
+  // the simulated clock, or where the sound device has come to. Lets the
+  // wiring follow playback without the program knowing.
+  void onToneStarted(std::function<void()> observer) { toneStarted_ = std::move(observer); }
+
+ protected:
+  void toneStarted() const {
+    if (toneStarted_) toneStarted_();
+  }
+
+ private:
+  std::function<void()> toneStarted_;
 };
 
 }  // namespace cantorivelle

@@ -13,8 +13,19 @@ PacedSpeaker::PacedSpeaker(SpeakerPace& pace, Pacing pacing, std::uint32_t rateH
   }
   timeline_.onSamples([this](const std::int16_t* samples, std::size_t count) {
     ring_.push(samples, count);  // runTo renders no more than the lead
+    samplesPushed_ += count;
     if (rendered_) rendered_(samples, count);
   });
+  timeline_.onToneStarted([this](Cycles onset) { onsetSamples_.push_back(samplesPushed_ + timeline_.samplesAhead(onset)); });
+}
+
+std::size_t PacedSpeaker::tonesSoundingBy(std::uint64_t samplesTaken) {
+  std::size_t count = 0;
+  while (!onsetSamples_.empty() && onsetSamples_.front() < samplesTaken) {
+    onsetSamples_.pop_front();
+    ++count;
+  }
+  return count;
 }
 
 bool PacedSpeaker::runTo(Cycles target) {

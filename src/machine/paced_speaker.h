@@ -12,6 +12,7 @@
 // ring, and never blocks or allocates.
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 
 #include "machine/band_limited_synth.h"
 #include "machine/sample_ring.h"
@@ -66,6 +67,10 @@ class PacedSpeaker {
   // The output's side: copies up to `count` samples out; returns how many there were.
   std::size_t take(std::int16_t* out, std::size_t count) { return ring_.pop(out, count); }
   std::size_t buffered() const { return ring_.size(); }
+  // Of the tones started, how many newly sound once the output has taken
+  // `samplesTaken` samples in all: their onsets lie within them. Each is
+  // counted once.
+  std::size_t tonesSoundingBy(std::uint64_t samplesTaken);
 
  private:
   bool runTo(Cycles target);
@@ -77,6 +82,8 @@ class PacedSpeaker {
   Cycles speakerTime_ = 0;
   SampleRing<kRingSamples> ring_;
   SpeakerTimeline::SampleConsumer rendered_;
+  std::uint64_t samplesPushed_ = 0;
+  std::deque<std::uint64_t> onsetSamples_;  // of the tones started and not yet counted as sounding
 };
 
 }  // namespace cantorivelle

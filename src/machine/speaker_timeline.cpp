@@ -47,6 +47,12 @@ void SpeakerTimeline::queueTone(const Tone& tone) {
   generator_.queueTone(tone, levels());
 }
 
+std::uint64_t SpeakerTimeline::samplesAhead(Cycles cycle) const {
+  if (!started_) return 0;
+  const std::uint64_t sample = synth_.sampleAtOrAfter(cycle);
+  return sample > synth_.samplesRendered() ? sample - synth_.samplesRendered() : 0;
+}
+
 void SpeakerTimeline::silence() { generator_.silence(levels()); }
 
 void SpeakerTimeline::flush() {

@@ -40,6 +40,12 @@ class SpeakerTimeline {
   // Hands on the samples up to now: the stream ends here.
   void flush();
 
+  // Called as each tone that sounds starts, with its onset, while the
+  // timeline is advanced or the tone queued.
+  void onToneStarted(std::function<void(Cycles onset)> observer) { generator_.onToneStarted(std::move(observer)); }
+  // How many samples after those handed on so far `cycle` falls (0 before the first tone).
+  std::uint64_t samplesAhead(Cycles cycle) const;
+
   bool started() const { return started_; }
   const ToneGenerator& generator() const { return generator_; }
 

@@ -76,6 +76,7 @@ void ToneGenerator::startTone(const Tone& tone, LevelSink& sink) {
   periodsLeft_ = tone.fastPeriods;
   nextBoundary_ = now_ + kCyclesPerFastPeriod;
   changeLevel(now_, tone.divisor == 0 ? 0 : 1, sink);
+  if (tone.divisor != 0 && toneStarted_) toneStarted_(now_);
 }
 
 // Channel 2 in square-wave mode: high for the first half of each divisor

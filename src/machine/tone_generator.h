@@ -6,6 +6,7 @@
 // its own beyond the cycles it has been advanced to.
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "machine/pc_timer.h"
 
@@ -40,6 +41,8 @@ class ToneGenerator {
   Cycles nextChanceForTone() const;
   // Queues a tone at the time the model stands at; an idle generator starts it at once.
   void queueTone(const Tone& tone, LevelSink& sink);
+  // Called as each tone that sounds (not a rest) starts, with its onset.
+  void onToneStarted(std::function<void(Cycles onset)> observer) { toneStarted_ = std::move(observer); }
   // Speaker off and queue emptied at once.
   void silence(LevelSink& sink);
   // Runs the timer up to `cycle`, emitting the level changes before it.
@@ -68,6 +71,7 @@ class ToneGenerator {
   Cycles nextBoundary_ = 0;
   std::uint32_t periodsLeft_ = 0;
   int level_ = 0;
+  std::function<void(Cycles)> toneStarted_;
 };
 
 }  // namespace cantorivelle

@@ -55,6 +55,14 @@ int noteLimitOf(const std::string& text, const std::string& usage) {
   return value;
 }
 
+// "-" and the names of the program's own standard output.
+bool namesStandardOutput(const std::string& path) {
+  for (const char* name : {"-", "/dev/stdout", "/dev/fd/1", "/proc/self/fd/1", "/proc/thread-self/fd/1"}) {
+    if (path == name) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<RunOptions> parseCommandLine(int argc, const char* const* argv) {
@@ -71,7 +79,9 @@ std::optional<RunOptions> parseCommandLine(int argc, const char* const* argv) {
       "\n"
       "Keys: keypad 8 (Num Lock on) or 8 moves the note up a step, keypad 2 or 2 down; b makes it a half\n"
       "note, n a quarter, c an eighth beamed to the note before; space fixes it and moves on; s ends the\n"
-      "melody and plays it; q quits without playing.");
+      "melody and plays it; q quits without playing. In the window, Ctrl+Z takes back the last fixed note\n"
+      "and Ctrl+Shift+Z brings it back; a white key of a MIDI keyboard (--midi-in) from F2 to G5 fixes\n"
+      "that note with the value chosen by b, n or c.");
   app.set_version_flag("--version", std::string("cantorivelle ") + CANTORIVELLE_VERSION);
   app.add_flag("--headless", options.headless,
                "Run on the simulated machine: no window, no sound card, keys from standard input");
@@ -105,6 +115,13 @@ std::optional<RunOptions> parseCommandLine(int argc, const char* const* argv) {
       ->excludes(keep);
   app.add_flag("--integer-scaling", options.integerScaling,
                "Enlarge the window's picture by whole multiples only, with black borders");
+  app.add_flag("--describe", options.describe,
+               "Tell what the screen shows, in French, one line per change on standard output (for a screen "
+               "reader or a braille display)");
+  CLI::Option* midiIn =
+      app.add_option("--midi-in", options.midiInPath,
+                     "Write notes from a MIDI keyboard: the raw MIDI device it makes, such as /dev/snd/midiC1D0")
+          ->type_name("DEVICE");
   std::string fontPath;
   CLI::Option* font =
       app.add_option("--font", fontPath, "An 8x16 PSF console font for the text screens instead of the built-in one")
@@ -151,6 +168,17 @@ std::optional<RunOptions> parseCommandLine(int argc, const char* const* argv) {
   if (lone->count() > 0) options.openPath = lonePath;
   if (keepFlag) options.keepMelody = true;
   if (noKeepFlag) options.keepMelody = false;
+  for (const OutputRequest& output : options.outputs) {
+    if (options.describe && namesStandardOutput(output.path)) {
+      throw UsageError("--describe writes to standard output, so " + output.option + " cannot write there too",
+                       kShortUsage);
+    }
+  }
+  if (midiIn->count() > 0 && options.headless) {
+    throw UsageError("--midi-in needs the window: a headless run reads its keys from standard input only",
+                     kShortUsage);
+  }
+  if (midiIn->count() > 0 && options.midiInPath.empty()) throw UsageError("--midi-in needs a device", kShortUsage);
   if (options.noteLimit && options.openPath.empty() && !options.continueLast) {
     throw UsageError("--notes needs a melody to reopen: --open FILE, FILE or --continue", kShortUsage);
   }

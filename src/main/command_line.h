@@ -40,6 +40,8 @@ struct RunOptions {
   std::optional<int> noteLimit;         // --notes: only the first notes of that melody
   std::optional<bool> keepMelody;       // --keep, --no-keep; none: kept in the window only
   bool integerScaling = false;          // the window's picture by whole multiples only
+  bool describe = false;                // the run told in French on standard output
+  std::string midiInPath;               // a raw MIDI device whose keys write notes; empty: none
 
   bool keepsMelody() const { return keepMelody.value_or(!headless); }
 };

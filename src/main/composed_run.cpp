@@ -19,21 +19,56 @@ int runWatched(ProgramState& state, DisplayServices& io, Notices& notices) {
   }
 }
 
+// What an undo or a redo that has nothing to do says.
+const char* nothingToDo(EditCommand command) {
+  return command == EditCommand::undo ? "undo: no note is fixed yet" : "redo: no note was taken back";
+}
+
 }  // namespace
 
 int runComposed(const RunPlan& plan) {
   plan.site.onSamples(plan.files.sampleConsumer());
-  DisplayServices io(plan.site.host());
-  io.typeAhead(plan.typedKeys);
-  io.keepFinalScreen(plan.files.keepsScreen());
-  noticeStopReports(io, plan.notices);
+  UndoHistory history;
+  std::optional<DisplayServices> io;
   ProgramState state;
-  io.onKeyRead([&] {
-    for (RunWatcher* watcher : plan.watchers) watcher->keyAsked(io, state);
+  plan.site.host().onToneStarted([&] {
+    for (RunWatcher* watcher : plan.watchers) watcher->toneStarted(*io, state);
   });
-  plan.site.attach(io);
+  std::vector<std::string> typedKeys = plan.typedKeys;
+  int status = 0;
+  for (;;) {
+    io.emplace(plan.site.host());
+    state = ProgramState();
+    io->typeAhead(typedKeys);
+    io->keepFinalScreen(plan.files.keepsScreen());
+    noticeStopReports(*io, plan.notices);
+    std::optional<MelodyKeys> again;
+    std::optional<EditCommand> command;
+    io->onKeyRead([&] {
+      for (RunWatcher* watcher : plan.watchers) watcher->keyAsked(*io, state);
+      if (io->typedAheadLeft() > 0) return;
+      history.melodyNow(state.scoreTable);
+      command = plan.site.takeEditCommand();
+      if (!command) return;
+      again = history.apply(*command, state.scoreTable);
+      if (!again) {
+        plan.notices.notice(nothingToDo(*command));
+        return;
+      }
+      io->endProgram();  // from inside the key read: the run then starts again
+    });
+    io->onTimedWait([&](int) {
+      for (RunWatcher* watcher : plan.watchers) watcher->screenShown(*io);
+    });
+    for (RunWatcher* watcher : plan.watchers) watcher->runStarting(*io);
+    plan.site.attach(*io);
 
-  const int status = runWatched(state, io, plan.notices);
+    status = runWatched(state, *io, plan.notices);
+    if (!again) break;
+    for (RunWatcher* watcher : plan.watchers) watcher->startingAgain(*command, again->notes);
+    typedKeys = std::move(again->keys);
+    plan.site.startingAgain();
+  }
 
   // The ending, whatever ended the run (s, q, the end of the keys, the close
   // button, a signal, a lost display, an error): the melody is kept a last
@@ -43,7 +78,8 @@ int runComposed(const RunPlan& plan) {
   if (status == 0 && plan.site.keysRanOut()) plan.notices.notice("the keys ended before s: nothing was played");
   plan.files.samplesLost(plan.site.samplesLost());
   plan.site.filesComing();
-  const bool filesComplete = plan.files.complete(io, state, plan.font);
+  const bool filesComplete = plan.files.complete(*io, state, plan.font);
+  plan.site.host().onToneStarted(nullptr);
   if (status != 0) return status;
   return filesComplete ? 0 : kFailureStatus;
 }

@@ -7,7 +7,9 @@
 // keys come from (its Host), how its sound is finished, and what it does
 // as the run ends. Where the files go is a RunFiles: the safe writer for
 // the program, the downloads for the page. Messages go to a Notices.
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,11 +18,14 @@
 #include "machine/host.h"
 #include "machine/speaker_timeline.h"
 #include "main/notices.h"
+#include "main/undo_history.h"
 #include "program/program_state.h"
 
 namespace cantorivelle {
 
-// What differs from one host to another.
+// What differs from one host to another. A run may start again (after an
+// undo or a redo) on the same site: attach is then called again with the
+// new run's machine services.
 class RunSite {
  public:
   virtual ~RunSite() = default;
@@ -37,6 +42,12 @@ class RunSite {
   virtual std::uint64_t samplesLost() const { return 0; }
   // The run's files are about to be completed: nothing may end the run any more.
   virtual void filesComing() {}
+  // Ctrl+Z (undo) or Ctrl+Shift+Z (redo) was pressed since last asked: keys
+  // the old program never reads. None on a host that has no such keys.
+  virtual std::optional<EditCommand> takeEditCommand() { return std::nullopt; }
+  // The run starts again with a melody typed back: the start-up screens'
+  // timed waits pass at once, as for a melody the user has already written.
+  virtual void startingAgain() {}
 };
 
 // Where the files of a finished run go.
@@ -56,8 +67,16 @@ class RunFiles {
 class RunWatcher {
  public:
   virtual ~RunWatcher() = default;
+  // A run begins (again, after an undo or a redo) on these machine services.
+  virtual void runStarting(DisplayServices& io) { (void)io; }
+  // A timed wait begins: the screen before it is whole.
+  virtual void screenShown(const DisplayServices& io) { (void)io; }
   // The program asks for a key: a note fixed before is whole now.
   virtual void keyAsked(const DisplayServices& io, const ProgramState& state) { (void)io, (void)state; }
+  // A tone starts to sound, by the host's own timing of it.
+  virtual void toneStarted(const DisplayServices& io, const ProgramState& state) { (void)io, (void)state; }
+  // The run is about to start again after `command`, with a melody of `notes` notes typed back.
+  virtual void startingAgain(EditCommand command, std::size_t notes) { (void)command, (void)notes; }
   // The program has ended, and its state is final.
   virtual void runEnded(const ProgramState& state) { (void)state; }
 };
@@ -73,7 +92,9 @@ struct RunPlan {
 
 inline constexpr int kFailureStatus = 1;
 
-// Runs the program from its title screen to its end, then completes its
+// Runs the program from its title screen to its end (starting it again with
+// the melody one note shorter at each undo, and whole again at each redo),
+// then completes its
 // files; returns the exit status (the program's own, or kFailureStatus when a
 // file could not be completed or the machine under the program failed).
 int runComposed(const RunPlan& plan);

@@ -18,7 +18,10 @@
 #include "main/composed_run.h"
 #include "main/ending_signals.h"
 #include "main/melody_keeper.h"
+#include "main/midi_device.h"
+#include "main/midi_keys.h"
 #include "main/run_outputs.h"
+#include "main/run_transcript.h"
 #include "main/window_loader.h"
 #include "main/window_notices.h"
 
@@ -56,6 +59,13 @@ class WindowSite final : public RunSite {
   void finishSound() override { host_->closeAudio(); }
   bool keysRanOut() const override { return host_->keysEnded() && !endingSignalCame(); }
   std::uint64_t samplesLost() const override { return host_->samplesLost(); }
+  std::optional<EditCommand> takeEditCommand() override {
+    const std::optional<EditKey> key = host_->takeEditKey();
+    if (!key) return std::nullopt;
+    return *key == EditKey::undo ? EditCommand::undo : EditCommand::redo;
+  }
+  void startingAgain() override { host_->passTimedWaits(); }
+  WindowHost& windowHost() { return *host_; }
 
  private:
   std::unique_ptr<WindowHost> host_;
@@ -65,7 +75,8 @@ class WindowSite final : public RunSite {
 // Opens the window; none, said on standard error, when there is no display
 // or no window module. Until it is open, an ending signal ends the process
 // at once: no run has begun.
-std::unique_ptr<RunSite> openWindowSite(const ConsoleFont& font, const RunOptions& options, WindowNotices& notices) {
+std::unique_ptr<WindowSite> openWindowSite(const ConsoleFont& font, const RunOptions& options,
+                                           WindowNotices& notices) {
   endProcessOnEndingSignal(true);
   std::unique_ptr<WindowHost> host;
   try {
@@ -80,24 +91,42 @@ std::unique_ptr<RunSite> openWindowSite(const ConsoleFont& font, const RunOption
   return std::make_unique<WindowSite>(std::move(host), notices);
 }
 
+// Each line of the transcript as soon as it is told, for a screen reader.
+void writeTranscriptLine(const std::string& line) { std::cout << line << '\n' << std::flush; }
+
 // The run on the machine the options ask for. The outputs open first (a
 // FIFO holds the run back until its reader comes), then the machine.
 int runOnMachine(const RunOptions& options, RunOutputs& outputs, const ConsoleFont* font,
-                 const std::vector<std::string>& typedKeys, MelodyKeeper* keeper, WindowNotices& notices) {
+                 const std::vector<std::string>& typedKeys, MelodyKeeper* keeper, WindowNotices& notices,
+                 MidiDevice* midiDevice) {
   outputs.open(endingSignalCame);
   std::unique_ptr<RunSite> site;
+  std::optional<RunTranscript> transcript;
+  if (options.describe) transcript.emplace(writeTranscriptLine);
+  std::optional<MidiKeys> midiKeys;
   if (options.headless) {
     std::ios::sync_with_stdio(false);
     site = std::make_unique<SimSite>();
   } else {
-    site = openWindowSite(*font, options, notices);
-    if (!site) return kNoDisplayStatus;
+    std::unique_ptr<WindowSite> window = openWindowSite(*font, options, notices);
+    if (!window) return kNoDisplayStatus;
+    if (midiDevice != nullptr) {
+      midiKeys.emplace(notices, [&transcript](const std::string& line) {
+        if (transcript) transcript->say(line);
+      });
+      window->windowHost().watchDevice(midiDevice->fd(), [midiDevice, &midiKeys, &notices] {
+        return midiDevice->readInto(*midiKeys, notices);
+      });
+    }
+    site = std::move(window);
   }
   // Once there is a machine: a run that cannot have a window touches nothing.
   if (keeper != nullptr) keeper->start();
   outputs.startSound();
   RunPlan plan{*site, outputs, notices, {}, typedKeys, font};
   if (keeper != nullptr) plan.watchers.push_back(keeper);
+  if (transcript) plan.watchers.push_back(&*transcript);
+  if (midiKeys) plan.watchers.push_back(&*midiKeys);
   return runComposed(plan);
 }
 
@@ -144,7 +173,10 @@ int programMain(int argc, const char* const* argv) {
     if (options.keepsMelody()) {
       keeper.emplace(startTime, notices, options.headless ? KeepingThread::caller : KeepingThread::worker);
     }
-    return runOnMachine(options, outputs, font ? &*font : nullptr, typedKeys, keeper ? &*keeper : nullptr, notices);
+    std::optional<MidiDevice> midiDevice;
+    if (!options.midiInPath.empty()) midiDevice.emplace(options.midiInPath);
+    return runOnMachine(options, outputs, font ? &*font : nullptr, typedKeys, keeper ? &*keeper : nullptr, notices,
+                        midiDevice ? &*midiDevice : nullptr);
   } catch (const UsageError& error) {
     std::cerr << "cantorivelle: " << error.what() << '\n';
     if (!error.usage().empty()) std::cerr << '\n' << error.usage();

@@ -5,6 +5,9 @@
 // themselves rather than their frequencies.
 #include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
 
 namespace cantorivelle {
 
@@ -20,5 +23,21 @@ inline constexpr std::array<PitchEntry, 23> kPitchTable = {{
     {100, 246, "B3"}, {105, 220, "A3"}, {110, 196, "G3"}, {115, 174, "F3"}, {120, 164, "E3"}, {125, 146, "D3"},
     {130, 130, "C3"}, {135, 123, "B2"}, {140, 110, "A2"}, {145, 97, "G2"},  {150, 87, "F2"},
 }};
+
+// The French names of the seven steps, by the letter of their reference pitch.
+inline constexpr std::array<std::pair<char, std::string_view>, 7> kFrenchStepNames = {{
+    {'C', "do"}, {'D', "ré"}, {'E', "mi"}, {'F', "fa"}, {'G', "sol"}, {'A', "la"}, {'B', "si"},
+}};
+
+// The pitch as French speakers name it, in the French octave numbering,
+// where middle C is do 3 (one below the reference pitch's): "sol 4".
+inline std::string frenchPitchName(const PitchEntry& entry) {
+  const std::string_view reference(entry.referencePitch);
+  std::string name;
+  for (const auto& [letter, step] : kFrenchStepNames) {
+    if (letter == reference[0]) name = step;
+  }
+  return name + ' ' + std::to_string(reference[1] - '0' - 1);
+}
 
 }  // namespace cantorivelle

@@ -111,9 +111,14 @@ void SdlHost::present() {
   if (display_ != nullptr) screen_->present(*display_, now());
 }
 
+void SdlHost::followTones() {
+  for (std::size_t i = speaker_->speaker().tonesSoundingBy(speaker_->samplesTaken()); i > 0; --i) toneStarted();
+}
+
 void SdlHost::service() {
   events_->handlePending();
   speaker_->drainRecording();
+  followTones();
   present();
   nextService_ = std::chrono::steady_clock::now() + screen_->refreshPeriod();
 }
@@ -127,6 +132,7 @@ void SdlHost::idleUntil(Cycles deadline, bool withInput) {
   if (const auto lookAgain = speaker_->idle()) until = std::min(until, *lookAgain);
   events_->waitUntil(until, withInput ? input_->fd() : -1);
   speaker_->drainRecording();
+  followTones();
   present();
   nextService_ = std::chrono::steady_clock::now() + screen_->refreshPeriod();
 }
@@ -138,6 +144,7 @@ bool SdlHost::inputReadable() {
 
 void SdlHost::waitForKeyPress(Cycles deadline) {
   service();
+  if (passTimedWaits_ && deadline != kNever) return;
   const std::uint64_t pressesBefore = events_->keyboard().pressCount();
   waitAnnouncer_.waitBegan(now(), deadline);  // a press from here on ends the wait
   while (!events_->quitRequested() && events_->keyboard().pressCount() == pressesBefore) {
@@ -171,11 +178,13 @@ std::optional<std::string> SdlHost::readKey() {
   } else {
     serviceIfDue();
   }
+  if (!keyboard.empty()) events_->entryRead();
   return keyboard.take();
 }
 
 bool SdlHost::waitForOutput() {
   speaker_->waitForDevice();
+  followTones();
   serviceIfDue();
   return !events_->quitRequested();
 }

@@ -51,6 +51,9 @@ class SdlHost final : public WindowHost, private SpeakerPace {
   void passTime(Cycles cycles) override { speaker_->speaker().passTime(cycles); }
   void displayChanged() override { screen_->changed(); }
   bool quitRequested() override { return events_->quitRequested(); }
+  void watchDevice(int fd, std::function<bool()> readable) override { events_->watchDevice(fd, std::move(readable)); }
+  std::optional<EditKey> takeEditKey() override { return events_->takeEditKey(); }
+  void passTimedWaits() override { passTimedWaits_ = true; }
 
  private:
   Cycles clockNow() override { return now(); }
@@ -63,6 +66,8 @@ class SdlHost final : public WindowHost, private SpeakerPace {
     if (std::chrono::steady_clock::now() >= nextService_) service();
   }
   void present();
+  // Tells of each tone whose onset the device has now taken.
+  void followTones();
   // Shows any change, then sleeps until an event comes, `deadline` passes
   // or (with `withInput`) redirected input can be read.
   void idleUntil(Cycles deadline, bool withInput);
@@ -77,6 +82,7 @@ class SdlHost final : public WindowHost, private SpeakerPace {
   std::unique_ptr<SpeakerDevice> speaker_;
   WallClock::TimePoint nextService_{};
   WaitAnnouncer waitAnnouncer_;
+  bool passTimedWaits_ = false;
 };
 
 }  // namespace cantorivelle

@@ -42,6 +42,15 @@ void WindowEvents::handle(const SDL_Event& event) {
       screen_.changed();
       break;
     case SDL_KEYDOWN: {
+      const SDL_Keysym& keysym = event.key.keysym;
+      if (!keysFromInput_ && keysym.sym == SDLK_z && (keysym.mod & KMOD_CTRL) && !(keysym.mod & KMOD_ALT)) {
+        // Counted as a press, as Ctrl alone is, but never read by the program.
+        editKey_ = (keysym.mod & KMOD_SHIFT) ? EditKey::redo : EditKey::undo;
+        entriesBeforeEditKey_ = keyboard_.size();
+        keyboard_.press("");
+        suppressedText_.clear();
+        break;
+      }
       if (isFullScreenToggle(event.key.keysym)) {
         screen_.toggleFullScreen();
         suppressedText_.clear();
@@ -77,8 +86,20 @@ void WindowEvents::takeEndingBytes() {
   while (read(ending_.fd, bytes, sizeof bytes) > 0) quitRequested_ = true;
 }
 
+void WindowEvents::serviceDevice(short revents) {
+  if (deviceFd_ < 0 || (revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) return;
+  if (!deviceReadable_()) {
+    deviceFd_ = -1;
+    deviceReadable_ = nullptr;
+  }
+}
+
 bool WindowEvents::handlePending() {
   takeEndingBytes();
+  if (deviceFd_ >= 0) {
+    pollfd device{deviceFd_, POLLIN, 0};
+    if (poll(&device, 1, 0) > 0) serviceDevice(device.revents);
+  }
   bool any = false;
   SDL_Event events[kEventsATake];
   for (;;) {
@@ -100,12 +121,13 @@ void WindowEvents::waitUntil(WallClock::TimePoint until, int alsoFd) {
   int timeoutMs = millisecondsUntil(until);
   // The display's socket when there is one, redirected input when asked,
   // and the ending signals' pipe.
-  pollfd sources[3];
+  pollfd sources[4];
   nfds_t count = 0;
   const int displayFd = screen_.displayFd();
   if (displayFd >= 0) sources[count++] = {displayFd, POLLIN, 0};
   if (alsoFd >= 0) sources[count++] = {alsoFd, POLLIN, 0};
   if (ending_.fd >= 0) sources[count++] = {ending_.fd, POLLIN, 0};
+  if (deviceFd_ >= 0) sources[count++] = {deviceFd_, POLLIN, 0};
   if (displayFd >= 0) {
     // SDL has just taken every event Xlib had read, so the socket tells of
     // any new one. (SDL's own wait would, on a socket the server has
@@ -117,7 +139,7 @@ void WindowEvents::waitUntil(WallClock::TimePoint until, int alsoFd) {
   // Without the display's socket, SDL waits for the next event itself (and
   // wakes for events other threads push), a short time when something else
   // may come meanwhile.
-  if (alsoFd >= 0) timeoutMs = shorterWait(timeoutMs, kBlindInputWaitMs);
+  if (alsoFd >= 0 || deviceFd_ >= 0) timeoutMs = shorterWait(timeoutMs, kBlindInputWaitMs);
   if (ending_.fd >= 0 || ending_.requested != nullptr) timeoutMs = shorterWait(timeoutMs, kBlindEndingWaitMs);
   if (count > 0 && poll(sources, count, 0) > 0) timeoutMs = 0;
   SDL_Event event;

@@ -3,9 +3,13 @@
 // characters from text input, so that they follow the keyboard layout),
 // the close button, Alt+Enter for full screen, an ending signal; and
 // waiting for them.
+#include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "hosts/sdl/wall_clock.h"
+#include "hosts/sdl/window_host.h"
 #include "hosts/sdl/window_screen.h"
 #include "machine/keyboard.h"
 
@@ -35,6 +39,22 @@ class WindowEvents {
     return quitRequested_ || (ending_.requested != nullptr && ending_.requested());
   }
 
+  // Also waits on `fd`; `readable` is called when it can be read or hung up,
+  // until it returns false.
+  void watchDevice(int fd, std::function<bool()> readable) {
+    deviceFd_ = fd;
+    deviceReadable_ = std::move(readable);
+  }
+  // The last Ctrl+Z or Ctrl+Shift+Z, once the keys typed before it are read.
+  std::optional<EditKey> takeEditKey() {
+    if (entriesBeforeEditKey_ > 0) return std::nullopt;
+    return std::exchange(editKey_, std::nullopt);
+  }
+  // The program has read an entry of the keyboard buffer.
+  void entryRead() {
+    if (entriesBeforeEditKey_ > 0) --entriesBeforeEditKey_;
+  }
+
   // Handles what has happened; returns whether anything had.
   bool handlePending();
   // Waits until an event comes, `alsoFd` (-1: none) can be read, an ending
@@ -45,6 +65,8 @@ class WindowEvents {
   void handle(const SDL_Event& event);
   // Empties the ending signals' pipe; a byte there ends the run.
   void takeEndingBytes();
+  // Reads the watched device when `revents` (from poll) says it can be.
+  void serviceDevice(short revents);
 
   WindowScreen& screen_;
   const bool keysFromInput_;
@@ -52,6 +74,10 @@ class WindowEvents {
   KeyboardBuffer keyboard_;
   std::string suppressedText_;
   bool quitRequested_ = false;
+  int deviceFd_ = -1;
+  std::function<bool()> deviceReadable_;
+  std::optional<EditKey> editKey_;
+  std::size_t entriesBeforeEditKey_ = 0;
 };
 
 }  // namespace cantorivelle

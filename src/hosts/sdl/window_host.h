@@ -3,6 +3,8 @@
 // own, loaded only when a window opens, so that a headless run maps no SDL,
 // X11, sound or D-Bus library. This header includes none of them.
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -23,6 +25,9 @@ class __attribute__((visibility("default"))) NoDisplayError : public std::runtim
 
 // What a message box says by its icon.
 enum class MessageKind { warning, error };
+
+// Keys the old program never reads, for the wiring: Ctrl+Z and Ctrl+Shift+Z.
+enum class EditKey { undo, redo };
 
 class WindowHost : public Host {
  public:
@@ -45,6 +50,15 @@ class WindowHost : public Host {
   virtual void setDocumentName(const std::string& name) = 0;
   // A message in a dialog over the window, until the user closes it.
   virtual void showMessage(MessageKind kind, const std::string& text) = 0;
+  // Waits on `fd` too, beside the window's events: `readable` is called on
+  // the program thread whenever it can be read or has hung up, and returns
+  // false once it is to be watched no more.
+  virtual void watchDevice(int fd, std::function<bool()> readable) = 0;
+  // Ctrl+Z or Ctrl+Shift+Z pressed in the window since last asked (the
+  // last one counts); none while the keys come from standard input.
+  virtual std::optional<EditKey> takeEditKey() = 0;
+  // From now on the timed waits pass at once.
+  virtual void passTimedWaits() = 0;
 };
 
 // How the window shows its picture, from the command line; and how the

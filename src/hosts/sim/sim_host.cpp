@@ -4,7 +4,10 @@
 
 namespace cantorivelle {
 
-SimHost::SimHost(ByteInput* redirectedInput, std::uint32_t rateHz) : input_(redirectedInput), speaker_(rateHz) {}
+SimHost::SimHost(ByteInput* redirectedInput, std::uint32_t rateHz) : input_(redirectedInput), speaker_(rateHz) {
+  // The simulated clock stands at the onset as the tone starts.
+  speaker_.onToneStarted([this](Cycles) { toneStarted(); });
+}
 
 void SimHost::schedulePress(Cycles cycle, std::string text) { scheduled_.emplace(cycle, std::move(text)); }
 
