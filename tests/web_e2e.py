@@ -629,7 +629,7 @@ class PageTest(unittest.TestCase):
 
         bad_escape = self.open(url=self.url + "#m1:K%E0")
         bad_escape.wait_for("document.getElementById('error').hidden === false", what="the message")
-        self.assertIn("'%' at 5 is no note", bad_escape.driver.find_element(By.ID, "error").text)
+        self.assertIn("letter 2 after \"m1:\", '%', is no note", bad_escape.driver.find_element(By.ID, "error").text)
         broken = self.open(url=self.url + "#m1:KZ")
         broken.wait_for("document.getElementById('error').hidden === false", what="the message")
         self.assertIn("no note", broken.driver.find_element(By.ID, "error").text)
