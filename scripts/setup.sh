@@ -54,7 +54,8 @@ declare -A groups=(
     debootstrap"                                       # a fresh minimal Debian to install it on
   [fuzz]="clang libclang-rt-dev"
   [valgrind]="${suite_build_packages[*]} valgrind"
-  [web]="${suite_build_packages[*]} chromium chromium-driver python3-selenium"
+  [web]="${suite_build_packages[*]} chromium chromium-driver python3-selenium
+    xvfb xdotool"                                      # Caps Lock typed into a Chromium window
   [bench]="${suite_build_packages[*]} $window_packages libbenchmark-dev time sox clang libclang-rt-dev
     chromium chromium-driver python3-selenium"
 )

@@ -63,9 +63,16 @@ TEST(MelodyLink, MalformedLinksAreRefusedWithTheReason) {
       {"", "it does not begin with \"m1:\""},
       {"m2:AB", "it does not begin with \"m1:\""},
       {"m1:", "it holds no note"},
-      {"m1:AbX", "'X' at 6 is no note: notes are 'A' to 'W', values 'b', 'n' and 'c'"},
-      {"m1:A%20", "'%' at 5 is no note: notes are 'A' to 'W', values 'b', 'n' and 'c'"},
-      {"m1:a", "'a' at 4 is no note: notes are 'A' to 'W', values 'b', 'n' and 'c'"},
+      // Letters count from the first after the prefix, a character each, value letters included.
+      {"m1:AbX", "letter 3 after \"m1:\", 'X', is no note: notes are 'A' to 'W', values 'b', 'n' and 'c'"},
+      {"m1:A%20", "letter 2 after \"m1:\", '%', is no note: notes are 'A' to 'W', values 'b', 'n' and 'c'"},
+      {"m1:a", "letter 1 after \"m1:\", 'a', is no note: notes are 'A' to 'W', values 'b', 'n' and 'c'"},
+      {"m1:A\u00e9B\u00e9", "letter 2 after \"m1:\", '\u00e9', is no note: notes are 'A' to 'W', values 'b', 'n' and 'c'"},
+      {"m1:\u266aX", "letter 1 after \"m1:\", '\u266a', is no note: notes are 'A' to 'W', values 'b', 'n' and 'c'"},
+      {"m1:AB C", "letter 3 after \"m1:\", a space, is no note: notes are 'A' to 'W', values 'b', 'n' and 'c'"},
+      {"m1:A\tB", "letter 2 after \"m1:\", U+0009, is no note: notes are 'A' to 'W', values 'b', 'n' and 'c'"},
+      {"m1:AB\xC3", "letter 3 after \"m1:\", the byte 0xC3 (not UTF-8), is no note: notes are 'A' to 'W', values 'b', 'n' and 'c'"},
+      {"m1:A\xE9" "B", "letter 2 after \"m1:\", the byte 0xE9 (not UTF-8), is no note: notes are 'A' to 'W', values 'b', 'n' and 'c'"},
       {"m1:" + std::string(121, 'A'), "note 121 (at 120 quarter notes, G5) does not fit: the score holds 120 notes"},
   };
   for (const auto& [link, reason] : cases) {

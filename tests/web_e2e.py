@@ -13,6 +13,7 @@ import http.server
 import io
 import json
 import os
+import re
 import shutil
 import subprocess
 import struct
@@ -104,20 +105,32 @@ def phone(driver):
     driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
 
 
+def phone_on_its_side(driver):
+    """The same phone in landscape: 844x390."""
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                           {"width": 844, "height": 390, "deviceScaleFactor": 3, "mobile": True,
+                            "screenOrientation": {"type": "landscapePrimary", "angle": 90}})
+    driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+
+
 def desktop(driver):
     driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
                            {"width": 1280, "height": 800, "deviceScaleFactor": 1, "mobile": False})
 
 
 class Browser:
-    def __init__(self, url, autoplay=True, setup=None, flags=()):
+    def __init__(self, url, autoplay=True, setup=None, flags=(), display=None):
         self.profile = tempfile.mkdtemp(prefix="cantorivelle-chromium-")
         self.download_folder = tempfile.mkdtemp(prefix="cantorivelle-downloads-")
         options = webdriver.ChromeOptions()
         options.binary_location = "/usr/bin/chromium"
-        flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+        flags = ["--disable-gpu", "--disable-quic", "--no-first-run",
                  "--disable-background-networking", "--disable-component-update", "--disable-sync",
                  "--user-data-dir=" + self.profile, "--window-size=1000,900", *flags]
+        if display is None:
+            flags.append("--headless")
+        else:  # a window on that X display, which takes the keys xdotool types there
+            flags += ["--ozone-platform=x11", "--window-position=0,0"]
         if os.geteuid() == 0:
             flags.append("--no-sandbox")
         if autoplay:
@@ -127,7 +140,8 @@ class Browser:
         for flag in flags:
             options.add_argument(flag)
         options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
-        self.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+        environment = None if display is None else {**os.environ, "DISPLAY": display}
+        self.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver", env=environment), options=options)
         self.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
                                     {"behavior": "allow", "downloadPath": self.download_folder})
         if setup:
@@ -295,6 +309,7 @@ class PageTest(unittest.TestCase):
             browser.state("(() => { const end = performance.now() + 50; while (performance.now() < end) {} })()")
             time.sleep(0.2)  # the sound between two busy moments, not a wait for a condition
         browser.wait_for("window.cantorivelle.ended", what="the end of the run")
+        browser.wait_for_canvas(played["png"])  # the played melody stays shown, not a blank screen
         self.assertEqual(browser.state("window.cantorivelle.status"), 0)
         self.assertEqual(browser.state("window.cantorivelle.underruns"), 0)
         self.assertEqual(browser.state("window.cantorivelleAudio.state"), "suspended")
@@ -302,7 +317,7 @@ class PageTest(unittest.TestCase):
         self.assertEqual(set(links), {"melody." + suffix for suffix in played})
         for name, link in links.items():
             self.assertEqual(browser.download(link), played[name.split(".")[1]], name)
-        self.assertTrue(browser.state("document.getElementById('restart').hidden === false"))
+        self.assertTrue(browser.driver.find_element(By.ID, "restart").is_displayed())
         # Every sample of the melody went out through Web Audio, none lost, none changed.
         self.assertGreater(sounding(played["wav"])[0], 0)
         self.assertEqual(browser.state("[window.cantorivelle.soundingSamples, window.cantorivelle.soundingLevel]"),
@@ -326,9 +341,10 @@ class PageTest(unittest.TestCase):
         browser.wait_for("window.cantorivelle.ended", what="the end of the run")
         links = browser.download_links()
         self.assertNotIn("melody.mid", links)
-        self.assertEqual(set(links), {"melody." + suffix for suffix in native})
+        # Nothing sounded: the page offers no WAV, where the native program writes a header alone.
+        self.assertEqual(sounding(native["wav"]), [0, 0])
+        self.assertEqual(set(links), {"melody." + suffix for suffix in native if suffix != "wav"})
         self.assertEqual(browser.download(links["melody.png"]), native["png"])
-        self.assertEqual(browser.download(links["melody.wav"]), native["wav"])
 
         browser.driver.find_element(By.ID, "restart").click()
         browser.wait_for("window.cantorivelle.timedWaits.length >= 1", what="the title screen again")
@@ -430,9 +446,16 @@ class PageTest(unittest.TestCase):
         browser = self.open(autoplay=False)
         browser.wait_for("document.getElementById('notice').hidden === false", what="the notice")
         self.assertEqual(browser.state("window.cantorivelleAudio.state"), "suspended")
+        self.assertEqual(browser.driver.find_element(By.ID, "notice").text,
+                         "The browser keeps the sound off until you type a key or click.")
         browser.press("n")  # a browser lets a gesture start the sound; Shift alone is none
         browser.wait_for("document.getElementById('notice').hidden", what="the notice gone")
         self.assertEqual(browser.warnings(), [])  # the page never asked for sound before the gesture
+
+        on_phone = self.open(autoplay=False, setup=phone)
+        on_phone.wait_for("document.getElementById('notice').hidden === false", what="the notice on a phone")
+        self.assertEqual(on_phone.driver.find_element(By.ID, "notice").text,
+                         "The browser keeps the sound off until you tap.")
 
     def native_files(self, keys, name):
         return native_run(keys, os.path.join(self.work, name))
@@ -461,6 +484,10 @@ class PageTest(unittest.TestCase):
         for name, left, top, right, bottom in boxes:
             self.assertTrue(left >= 0 and top >= 0 and right <= 390 and bottom <= 844, (name, left, top, right, bottom))
         self.assertGreaterEqual(boxes[0][3] - boxes[0][1], 380)
+        check_touch_keys(self, boxes[1:])
+        help_text = browser.driver.find_element(By.ID, "touch-help")
+        self.assertTrue(help_text.is_displayed())
+        self.assertIn("Shift", help_text.text)
 
         for count in range(1, 4):
             browser.wait_for(f"window.cantorivelle.timedWaits.length >= {count}", what=f"timed wait {count}")
@@ -473,6 +500,25 @@ class PageTest(unittest.TestCase):
         browser.wait_for("window.cantorivelle.ended", what="the end of the run")
         self.assertEqual(browser.download(browser.download_links()["melody.mid"]), played["mid"])
 
+    def test_a_phone_on_its_side_gives_the_picture_the_height_and_the_keys_beside_it(self):
+        browser = self.open(setup=phone_on_its_side)
+        size = browser.state("[innerWidth, innerHeight, document.documentElement.scrollWidth,"
+                             " document.documentElement.scrollHeight]")
+        self.assertEqual(size, [844, 390, 844, 390])  # nothing to scroll
+        boxes = browser.state("""[...document.querySelectorAll('#view, button[data-key]')].map(e => {
+            const r = e.getBoundingClientRect(); return [e.id || e.dataset.key, r.left, r.top, r.right, r.bottom]; })""")
+        view, keys = boxes[0], boxes[1:]
+        self.assertGreaterEqual(view[4] - view[2], 380)  # the height, where portrait gives 292
+        for name, left, top, right, bottom in keys:
+            self.assertTrue(left >= view[3] and right <= 844 and top >= 0 and bottom <= 390,
+                            (name, left, top, right, bottom))
+        check_touch_keys(self, keys)
+        # The keys work there as they do upright.
+        browser.end_start_up_waits()
+        browser.tap_key("2")
+        browser.tap_key(" ")
+        browser.wait_for_canvas(self.native_files(b"2 ", "on-its-side")["png"])
+
     def test_a_first_visit_is_told_what_this_is_and_keys_wait_behind_a_toggle(self):
         browser = self.open(setup=desktop)
         # A first visit says what this is, in English around the program's French screens.
@@ -483,6 +529,7 @@ class PageTest(unittest.TestCase):
         self.assertFalse(key.is_displayed())
         browser.driver.find_element(By.ID, "keys-toggle").click()
         self.assertTrue(key.is_displayed())
+        self.assertFalse(browser.driver.find_element(By.ID, "touch-help").is_displayed())  # keys are typed here
         # A large screen gives the canvas its height, less the heading and the bar.
         height = browser.state("document.getElementById('view').getBoundingClientRect().height")
         self.assertGreater(height, 0.7 * 800)
@@ -504,9 +551,12 @@ class PageTest(unittest.TestCase):
         played_more = self.native_files(FIXED_BYTES + b"n s", "kept-played")
         browser = self.open()
         self.assertTrue(browser.state("document.getElementById('melodies').children.length === 0"))
+        shelf = browser.driver.find_element(By.ID, "shelf")
+        self.assertFalse(shelf.is_displayed())  # no heading over an empty list
         browser.end_start_up_waits()
         browser.press(*MELODY)  # the last note is still being edited
         browser.wait_for("document.querySelectorAll('[data-melody]').length === 1", what="the melody kept")
+        self.assertTrue(shelf.is_displayed())
         browser.wait_for("document.querySelector('[data-melody] .notes').textContent === '4 notes'",
                          what="the fourth note kept")
         browser.driver.refresh()
@@ -538,8 +588,21 @@ class PageTest(unittest.TestCase):
         browser.press("2", " ")
         browser.wait_for("document.querySelectorAll('[data-melody]').length === 2", what="a second melody kept")
         self.assertEqual(kept_note_counts(browser), ["1 note", "5 notes"])
+        # Delete acts at once, and Undo brings the melody back as it was, for a few seconds.
+        undo = browser.driver.find_element(By.ID, "undo-button")
+        self.assertFalse(undo.is_displayed())
         melody_button(browser.driver.find_elements(By.CSS_SELECTOR, "[data-melody]")[1], "delete").click()
         browser.wait_for("document.querySelectorAll('[data-melody]').length === 1", what="the older one deleted")
+        self.assertIn("5 notes", browser.driver.find_element(By.ID, "undo").text)
+        undo.click()
+        browser.wait_for("document.querySelectorAll('[data-melody]').length === 2", what="the melody back")
+        self.assertFalse(undo.is_displayed())
+        browser.driver.refresh()
+        browser.wait_for("window.cantorivelle.framesPresented > 0", what="the page again")
+        self.assertEqual(kept_note_counts(browser), ["1 note", "5 notes"])
+        melody_button(browser.driver.find_elements(By.CSS_SELECTOR, "[data-melody]")[1], "delete").click()
+        browser.wait_for("document.querySelectorAll('[data-melody]').length === 1", what="the older one deleted")
+        browser.wait_for("document.getElementById('undo').hidden", seconds=30, what="the offer to undo gone")
         browser.driver.refresh()
         browser.wait_for("window.cantorivelle.framesPresented > 0", what="the page again")
         self.assertEqual(kept_note_counts(browser), ["1 note"])
@@ -591,6 +654,8 @@ class PageTest(unittest.TestCase):
         browser.wait_for("document.getElementById('error').hidden === false", what="the refusal")
         self.assertEqual(browser.driver.find_element(By.ID, "error").text, "broken.mid: " + native_refusal(bad))
         self.assertEqual(browser.state("window.cantorivelle.timedWaits.length"), 3)  # the run goes on
+        browser.press("8", " ")  # writing on: the refusal is old news
+        browser.wait_for("document.getElementById('error').hidden", what="the refusal gone")
         browser.press("q")
         browser.wait_for("window.cantorivelle.ended", what="the end of the run the refusal left")
 
@@ -611,30 +676,154 @@ class PageTest(unittest.TestCase):
         browser.end_start_up_waits()
         browser.wait_for_canvas(fixed["png"])
 
-    def test_a_shared_link_types_the_melody_in_a_fresh_browser(self):
+    def test_a_shared_link_is_copied_and_types_the_melody_in_a_fresh_browser(self):
         fixed = self.native_files(FIXED_BYTES, "shared")
         empty = self.native_files(b"", "shared-empty")
-        writer = self.open()
+        writer = self.open(setup=lambda driver: driver.execute_cdp_cmd("Browser.grantPermissions", {
+            "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"], "origin": self.url.rstrip("/")}))
         self.assertFalse(writer.driver.find_element(By.ID, "share-link").is_displayed())
         writer.end_start_up_waits()
         writer.press(*MELODY)
         writer.wait_for("document.getElementById('share-link').href.includes('#m1:')", what="the link")
-        link = writer.driver.find_element(By.ID, "share-link").get_attribute("href")
+        share = writer.driver.find_element(By.ID, "share-link")
+        link = share.get_attribute("href")
         self.assertLess(len(urllib.parse.urlsplit(link).fragment), 20)
+        # A click copies the link; this tab's address stays as it was, the run goes on.
+        share.click()
+        writer.wait_for("document.getElementById('share-status').hidden === false", what="the link copied")
+        self.assertEqual(writer.driver.execute_async_script(
+            "navigator.clipboard.readText().then(arguments[0], e => arguments[0]('refused: ' + e))"), link)
+        self.assertEqual(writer.state("location.href"), self.url)
+        self.assertFalse(writer.state("window.cantorivelle.ended"))
 
         reader = self.open(url=link)  # its own profile: nothing kept there
         reader.end_start_up_waits()
         reader.wait_for_canvas(fixed["png"])
         self.assertTrue(reader.state("document.getElementById('error').hidden"))
+        # Typed in, the melody leaves the address: a reload starts afresh, not from this version.
+        self.assertEqual(reader.state("location.href"), self.url)
 
-        bad_escape = self.open(url=self.url + "#m1:K%E0")
-        bad_escape.wait_for("document.getElementById('error').hidden === false", what="the message")
-        self.assertIn("'%' at 5 is no note", bad_escape.driver.find_element(By.ID, "error").text)
-        broken = self.open(url=self.url + "#m1:KZ")
-        broken.wait_for("document.getElementById('error').hidden === false", what="the message")
-        self.assertIn("no note", broken.driver.find_element(By.ID, "error").text)
+        # A link opened in a tab that shows the page: a new run types its melody in.
+        writer.driver.execute_script("window.sameDocument = true")
+        writer.driver.get(link)
+        writer.wait_for("window.cantorivelle.timedWaits.length === 1", what="the link's run")
+        writer.wait_for(f"location.href === {json.dumps(self.url)}", what="the address without the melody")
+        writer.end_start_up_waits()
+        writer.wait_for_canvas(fixed["png"])
+        self.assertTrue(writer.state("window.sameDocument"))  # no reload: the page took the link itself
+
+        for fragment, said in [("m1:K%E0", "letter 2 after \"m1:\", '%', is no note"),
+                               ("m1:K%C3%A9", "letter 2 after \"m1:\", 'é', is no note"),
+                               ("m1:KZ", "letter 2 after \"m1:\", 'Z', is no note")]:
+            with self.subTest(fragment):
+                broken = self.open(url=self.url + "#" + fragment)
+                broken.wait_for("document.getElementById('error').hidden === false", what="the message")
+                self.assertIn(said, broken.driver.find_element(By.ID, "error").text)
         broken.end_start_up_waits()
         broken.wait_for_canvas(empty["png"])
+
+    def test_on_a_phone_the_link_goes_to_the_phones_own_sharing(self):
+        def phone_that_shares(driver):
+            phone(driver)
+            driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": """
+                window.shared = [];
+                navigator.share = (data) => { window.shared.push(data.url); return Promise.resolve(); };"""})
+        browser = self.open(setup=phone_that_shares)
+        browser.end_start_up_waits()
+        browser.tap_key("2")
+        browser.tap_key(" ")
+        browser.wait_for("document.getElementById('share-link').hidden === false", what="the link")
+        share = browser.driver.find_element(By.ID, "share-link")
+        browser.tap(share)
+        browser.wait_for("window.shared.length === 1", what="the link shared")
+        self.assertRegex(browser.state("window.shared[0]"), "^" + re.escape(self.url) + "#m1:[A-W]$")
+        self.assertEqual(browser.state("window.shared[0]"), share.get_attribute("href"))
+        self.assertEqual(browser.state("location.href"), self.url)
+
+    def test_the_end_of_a_run_keeps_its_screen_and_says_what_comes_next(self):
+        quit_files = self.native_files(FIXED_BYTES + b"q", "quit")
+        played = self.native_files(FIXED_BYTES + b"s", "quit-played")
+        for setup in (desktop, phone):
+            with self.subTest(setup.__name__):
+                browser = self.open(setup=setup)
+                panel = browser.driver.find_element(By.ID, "run-end")
+                self.assertFalse(panel.is_displayed())
+                browser.end_start_up_waits()
+                browser.press(*MELODY[:-2], "q")
+                browser.wait_for("window.cantorivelle.ended", what="the end of the run")
+                browser.wait_for_canvas(quit_files["png"])  # the editor as q left it, not a blank screen
+                self.assertTrue(panel.is_displayed())
+                self.assertIn("The melody has ended.", panel.text)
+                for button in ("play-again", "continue-writing", "restart"):
+                    self.assertTrue(browser.driver.find_element(By.ID, button).is_displayed(), button)
+                # Nothing sounded after q: no silent WAV.
+                self.assertEqual(set(browser.download_links()), {"melody.mid", "melody.musicxml", "melody.png"})
+                # The keys that do nothing now are gone; the keyboard takes the first choice.
+                self.assertEqual(browser.state("[...document.querySelectorAll('button[data-key]')]"
+                                               ".filter(key => key.getClientRects().length > 0).length"), 0)
+                self.assertEqual(browser.state("document.activeElement.id"), "play-again")
+                browser.press(Keys.ENTER)
+                browser.wait_for("!window.cantorivelle.ended", what="the melody played again")
+                self.assertFalse(panel.is_displayed())
+                browser.wait_for("window.cantorivelle.ended", what="the end of the melody played")
+                self.assertEqual(browser.download(browser.download_links()["melody.wav"]), played["wav"])
+                browser.wait_for_canvas(played["png"])
+
+
+class CapsLockTest(unittest.TestCase):
+    """Caps Lock as the X server holds it, in a Chromium window under Xvfb: xdotool types there."""
+
+    def setUp(self):
+        for tool in ("Xvfb", "xdotool"):
+            if shutil.which(tool) is None:
+                raise unittest.SkipTest(f"{tool} is not installed")
+        self.server = serve(PAGE)
+        self.addCleanup(self.server.server_close)
+        self.addCleanup(self.server.shutdown)
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x900x24",
+                                      "-nolisten", "tcp"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        self.addCleanup(self.xvfb.wait)
+        self.addCleanup(self.xvfb.terminate)
+        with os.fdopen(read_end) as pipe:
+            self.display = ":" + pipe.readline().strip()  # written once the server takes clients
+
+    def xdotool(self, *arguments):
+        subprocess.run(["xdotool", *arguments], env={**os.environ, "DISPLAY": self.display}, check=True)
+
+    def test_the_page_says_when_caps_lock_is_on_and_s_stays_lower_case(self):
+        browser = Browser(f"http://127.0.0.1:{self.server.server_address[1]}/", display=self.display)
+        self.addCleanup(browser.close)
+        browser.wait_for("window.cantorivelle.framesPresented > 0", what="the title screen")
+        browser.end_start_up_waits()
+        notice = browser.driver.find_element(By.ID, "caps-lock")
+        box = browser.state("(r => [r.x + r.width / 2, r.y + r.height / 2])"
+                            "(document.getElementById('view').getBoundingClientRect())")
+        inner = browser.state("[window.screenX + window.outerWidth - window.innerWidth,"
+                              " window.screenY + window.outerHeight - window.innerHeight]")
+        self.xdotool("mousemove", str(int(inner[0] + box[0])), str(int(inner[1] + box[1])), "click", "1")
+        self.assertFalse(notice.is_displayed())
+        self.xdotool("key", "Caps_Lock")
+        browser.wait_for("document.getElementById('caps-lock').hidden === false", what="the Caps Lock notice")
+        self.assertIn("s and q act only in lower case", notice.text)
+        self.xdotool("key", "space", "s")  # a note fixed, then S: no play
+        browser.wait_for("document.querySelectorAll('[data-melody]').length === 1", what="the note fixed")
+        self.assertFalse(browser.state("window.cantorivelle.ended"))
+        self.assertTrue(notice.is_displayed())
+        self.xdotool("key", "Caps_Lock")
+        browser.wait_for("document.getElementById('caps-lock').hidden", what="the notice gone")
+        self.xdotool("key", "s")
+        browser.wait_for("window.cantorivelle.ended", what="the melody played")
+
+
+def check_touch_keys(test, boxes):
+    """Every on-screen key a finger wide and high at least, Fix the widest."""
+    widths = {name: right - left for name, left, top, right, bottom in boxes}
+    for name, left, top, right, bottom in boxes:
+        test.assertTrue(right - left >= 48 and bottom - top >= 48, (name, right - left, bottom - top))
+    test.assertEqual(max(widths, key=widths.get), " ")
+    test.assertGreater(widths[" "], max(width for name, width in widths.items() if name != " "))
 
 
 def kept_note_counts(browser):

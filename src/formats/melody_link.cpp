@@ -1,7 +1,10 @@
 #include "formats/melody_link.h"
 
+#include <cstdint>
+
 #include "formats/melody_notes.h"
 #include "formats/midi_export.h"
+#include "machine/cp437.h"
 #include "program/pitch_table.h"
 #include "program/score_rules.h"
 
@@ -18,9 +21,22 @@ const NoteValue* valueOfKey(char key) {
   return nullptr;
 }
 
-std::string describe(char letter) {
-  if (letter >= 0x21 && letter <= 0x7E) return std::string("'") + letter + "'";
-  return "byte " + std::to_string(static_cast<unsigned char>(letter));
+// At least `width` upper-case hexadecimal digits.
+std::string hexDigits(std::uint32_t value, int width) {
+  std::string digits;
+  for (; value != 0 || width > 0; value >>= 4, --width) digits.insert(digits.begin(), "0123456789ABCDEF"[value & 0xF]);
+  return digits;
+}
+
+// A character of the link as the user sees it: itself, quoted, when it
+// shows; or else its code point, or the byte that is no UTF-8.
+std::string describe(std::string_view character, char32_t code) {
+  const bool malformed = (code == 0xFFFD && character != "\xEF\xBF\xBD") || code > 0x10FFFF ||
+                         (code >= 0xD800 && code <= 0xDFFF);
+  if (malformed) return "the byte 0x" + hexDigits(static_cast<unsigned char>(character[0]), 2) + " (not UTF-8)";
+  if (code == ' ') return "a space";
+  if ((code > 0x20 && code < 0x7F) || code >= 0xA0) return "'" + std::string(character) + "'";
+  return "U+" + hexDigits(code, 4);
 }
 
 }  // namespace
@@ -46,16 +62,22 @@ std::variant<TypedMelody, MelodyRefusal> typeMelodyLink(std::string_view link) {
   MidiNotes melody{kMidiTicksPerQuarterNote, {}};
   const NoteValue* pending = &kQuarterNote;
   std::uint64_t tick = 0;
-  for (std::size_t at = kMelodyLinkPrefix.size(); at < link.size(); ++at) {
-    const char letter = link[at];
-    if (const NoteValue* value = valueOfKey(letter)) {
+  // Letters are counted from the first after the prefix, by character.
+  const std::string_view letters = link.substr(kMelodyLinkPrefix.size());
+  const auto* at = reinterpret_cast<const unsigned char*>(letters.data());
+  const auto* const end = at + letters.size();
+  for (int position = 1; at != end; ++position) {
+    const auto* const start = at;
+    const char32_t code = decodeUtf8(at, end);
+    if (const NoteValue* value = code < 0x80 ? valueOfKey(static_cast<char>(code)) : nullptr) {
       pending = value;
       continue;
     }
-    const int step = letter - kFirstPitchLetter;
-    if (step < 0 || step >= static_cast<int>(kPitchTable.size())) {
-      return MelodyRefusal{describe(letter) + " at " + std::to_string(at + 1) +
-                           " is no note: notes are 'A' to 'W', values 'b', 'n' and 'c'"};
+    const auto step = static_cast<std::int64_t>(code) - kFirstPitchLetter;
+    if (step < 0 || step >= static_cast<std::int64_t>(kPitchTable.size())) {
+      const std::string_view character(reinterpret_cast<const char*>(start), static_cast<std::size_t>(at - start));
+      return MelodyRefusal{"letter " + std::to_string(position) + " after \"" + std::string(kMelodyLinkPrefix) + "\", " +
+                           describe(character, code) + ", is no note: notes are 'A' to 'W', values 'b', 'n' and 'c'"};
     }
     const std::uint64_t length = static_cast<std::uint64_t>(pending->eighths) * kTicksPerEighth;
     melody.notes.push_back({tick, tick + length, midiNoteOf(kPitchTable[static_cast<std::size_t>(step)].referencePitch)});

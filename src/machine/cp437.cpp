@@ -59,7 +59,8 @@ std::optional<std::uint8_t> byteOf(char32_t code) {
   return found->byte;
 }
 
-// Decodes one UTF-8 sequence at `at`, advancing it; malformed input gives U+FFFD.
+}  // namespace
+
 char32_t decodeUtf8(const unsigned char*& at, const unsigned char* end) {
   const unsigned char lead = *at++;
   if (lead < 0x80) return lead;
@@ -72,8 +73,6 @@ char32_t decodeUtf8(const unsigned char*& at, const unsigned char* end) {
   }
   return code;
 }
-
-}  // namespace
 
 char32_t cp437ToUnicode(std::uint8_t byte) { return kUnicodeOf[byte]; }
 

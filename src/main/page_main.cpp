@@ -105,12 +105,17 @@ class PageSite final : public RunSite {
     io.onTimedWait(cantorivelle_timed_wait_began);
     host_.attach(io);
     host_.passTimedWaits(passTimedWaits_);
+    io_ = &io;
   }
-  void finishSound() override { host_.closeAudio(); }
+  void finishSound() override {
+    host_.holdFinalPicture(io_ != nullptr ? io_->finalScreen() : std::nullopt);
+    host_.closeAudio();
+  }
 
  private:
   WebHost host_;
   bool passTimedWaits_;
+  const DisplayServices* io_ = nullptr;
 };
 
 // The run's files, offered as downloads: the same bytes as the program's own
@@ -126,6 +131,7 @@ class Downloads final : public RunFiles {
     const FinishedRun run{io, state, font, &wav_, &wavBytes_};
     bool allWritten = true;
     for (const auto& [kind, name] : kDownloadFiles) {
+      if (kind == OutputKind::wav && wav_.samplesWritten() == 0) continue;  // nothing sounded: no silent file
       try {
         if (const std::optional<std::vector<std::uint8_t>> bytes = finishedRunBytes(kind, run)) save(name, *bytes);
       } catch (const std::runtime_error& error) {

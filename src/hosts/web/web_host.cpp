@@ -139,8 +139,17 @@ void WebHost::abandonRun() {
   cantorivelle_wake();
 }
 
+void WebHost::holdFinalPicture(const std::optional<ScreenSnapshot>& finalScreen) {
+  if (finalScreen && !pictureHeld_) {
+    ScreenImage image = renderScreen(*finalScreen, &font_);
+    toCanvasOrder(image.pixels, image.pixels.size());
+    cantorivelle_present(image.pixels.data(), image.width, image.height);
+  }
+  pictureHeld_ = true;
+}
+
 void WebHost::present() {
-  if (display_ == nullptr || !shown_.mustDraw(*display_, now())) return;
+  if (pictureHeld_ || display_ == nullptr || !shown_.mustDraw(*display_, now())) return;
   const bool textMode = display_->mode() == DisplayMode::text;
   const bool blink = shown_.blinkPhase();
   int width = Framebuffer::kWidth;

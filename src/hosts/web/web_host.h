@@ -12,6 +12,7 @@
 // until a gesture, the ring is emptied by the clock instead, so every tone
 // still takes its time.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,9 @@ class WebHost final : public Host, private SpeakerPace {
   void onSamples(SpeakerTimeline::SampleConsumer consumer) { consumer_ = std::move(consumer); }
   // Lets the audio play what it was given (a moment at most), then stops listening.
   void closeAudio();
+  // The picture stays as the run left it, the final screen the machine kept
+  // (if any) drawn: the end of a run is no blank screen.
+  void holdFinalPicture(const std::optional<ScreenSnapshot>& finalScreen);
   // The next wait of the run throws RunAbandoned.
   void abandonRun();
   // Each timed wait ends as soon as its screen is shown, as a Shift press
@@ -91,6 +95,7 @@ class WebHost final : public Host, private SpeakerPace {
   double startMs_ = 0;
   KeyboardBuffer keyboard_;
   bool abandoned_ = false;
+  bool pictureHeld_ = false;
   bool passTimedWaits_ = false;
 
   PacedSpeaker speaker_;

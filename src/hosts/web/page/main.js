@@ -2,6 +2,7 @@
 // around it (opening a file, the kept melodies, the share link, the
 // downloads at the end of a run). Each concern is its own module; this one
 // puts them together.
+import { watchCapsLock } from './caps_lock.js';
 import { clearError, showError } from './messages.js';
 import { melodyShelf } from './melody_shelf.js';
 import { setUpOpenFile } from './open_file.js';
@@ -13,17 +14,19 @@ import { runEnd } from './run_end.js';
 import { shareLink } from './share_link.js';
 import { sharpView } from './sharp_view.js';
 import { setUpTouchKeys } from './touch_keys.js';
+import { undoDelete } from './undo_delete.js';
 
 const watch = pageWatch();
 const screen = document.getElementById('screen');
 const view = document.getElementById('view');
 const notice = document.getElementById('notice');
-const picture = sharpView(screen, view, document.getElementById('stage'));
-const link = shareLink();
+const picture = sharpView(screen, view, document.getElementById('picture'));
+const link = shareLink(document.getElementById('share-status'));
 const shelf = melodyShelf(document.getElementById('melodies'), document.getElementById('storage-notice'));
 let audio = null;
 let melodyId = null;        // the kept melody this run writes to
 let resumeAfterEnd = null;  // set while the program waits after a run
+let programReady = false;   // the program can take a melody for its next run
 
 // The browser may let the sound on at a key or a click.
 for (const gesture of ['keydown', 'pointerdown']) {
@@ -84,15 +87,15 @@ const program = startProgram(screen, {
 
   // The first run: a shared melody's link in the address is typed in.
   pageReady() {
-    const text = link.fromAddress();
-    if (text === '') return;
-    const refusal = program.prepareMelodyLink(text);
-    if (refusal) showError(`This link holds no melody to type in: ${refusal}.`);
+    programReady = true;
+    typeLinkIn(false);
   },
 
   // After each note fixed, and once a melody typed in is: keep it and link to it.
+  // A note written is the user going on: what was refused before is old news.
   melodyChanged(midi, noteCount, written, text) {
     link.update(noteCount, text);
+    if (written) clearError();
     if (written && midi) melodyId = shelf.keep(melodyId, midi, noteCount, text);
   },
 
@@ -116,6 +119,26 @@ function beginRun(play, passTimedWaits) {
   }
 }
 
+// A shared melody's link in the address: the next run types it in, at once
+// when `startNow` (a link opened in this tab while it shows the page).
+function typeLinkIn(startNow) {
+  const text = link.fromAddress();
+  if (text === '') return;
+  const refusal = program.prepareMelodyLink(text);
+  if (refusal) {
+    showError(`This link holds no melody to type in: ${refusal}.`);
+    return;
+  }
+  link.clearAddress();
+  if (!startNow) return;
+  clearError();
+  melodyId = null;
+  beginRun(false, false);
+}
+window.addEventListener('hashchange', () => {
+  if (programReady) typeLinkIn(true);  // or else the program reads it when it is ready
+});
+
 // A melody of this page typed in again: played at once, or with the box after
 // its last note. Its start-up screens pass as a Shift would pass them.
 function runMelody(midi, how) {
@@ -128,7 +151,13 @@ function runMelody(midi, how) {
   beginRun(how === 'play', true);
 }
 
+const undo = undoDelete(document.getElementById('undo'), document.getElementById('undo-said'),
+                        document.getElementById('undo-button'));
 shelf.actions = {
+  deleted(melody) {
+    undo.offer(`Deleted the melody of ${melody.notes} ${melody.notes === 1 ? 'note' : 'notes'}.`,
+               () => shelf.restore(melody));
+  },
   continue(midi, id) {
     melodyId = id;
     runMelody(midi, 'continue');
@@ -156,5 +185,6 @@ setUpOpenFile(document.getElementById('open-file'), (file) => {
 });
 
 setUpTouchKeys(document.getElementById('touch-keys'), document.getElementById('keys-toggle'));
+watchCapsLock(document.getElementById('caps-lock'));
 workOffline();
 view.focus();

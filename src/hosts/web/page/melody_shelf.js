@@ -46,7 +46,7 @@ export function melodyShelf(list, notice) {
   }
 
   const shelf = {
-    actions: null,  // continue(bytes, id), play(bytes, id)
+    actions: null,  // continue(bytes, id), play(bytes, id), deleted(melody): a melody just deleted
 
     // Keeps the melody under `id` (a new one when null); returns the id.
     keep(id, midi, noteCount, link) {
@@ -55,6 +55,14 @@ export function melodyShelf(list, notice) {
       melodies.unshift({ id: kept, changed: Date.now(), notes: noteCount, link, midi: toBase64(midi) });
       if (write(melodies)) shelf.show();
       return kept;
+    },
+
+    // Brings a deleted melody back, as it was.
+    restore(melody) {
+      const melodies = read();
+      if (melodies.some((kept) => kept.id === melody.id)) return;  // kept again meanwhile
+      melodies.push(melody);
+      if (write(melodies)) shelf.show();
     },
 
     show() {
@@ -87,7 +95,10 @@ export function melodyShelf(list, notice) {
 
   function act(action, melody) {
     if (action === 'delete') {
-      if (write(read().filter((kept) => kept.id !== melody.id))) shelf.show();
+      if (write(read().filter((kept) => kept.id !== melody.id))) {
+        shelf.show();
+        shelf.actions.deleted(melody);
+      }
     } else if (action === 'download') {
       const link = document.createElement('a');
       link.download = `melody-${new Date(melody.changed).toISOString().slice(0, 16).replace(':', '-')}.mid`;

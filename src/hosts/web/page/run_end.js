@@ -1,5 +1,6 @@
-// The end of a run: its files offered as downloads, and the buttons that
-// start the next run.
+// The end of a run: its last screen stays shown, and under it the page says
+// that the melody has ended, offers the run's files as downloads and the
+// buttons that start the next run.
 
 // What a run leaves, in the order the page offers it.
 const kDownloads = [
@@ -12,6 +13,7 @@ const kMelodyFile = 'melody.mid';
 
 // actions: { playAgain(midi), continueWriting(midi), restart() }
 export function runEnd(actions) {
+  const panel = document.getElementById('run-end');
   const downloads = document.getElementById('downloads');
   const restart = document.getElementById('restart');
   const playAgain = document.getElementById('play-again');
@@ -37,12 +39,16 @@ export function runEnd(actions) {
       }
       melody = readFile(`${folder}/${kMelodyFile}`);
       downloads.hidden = false;
-      restart.hidden = false;
       playAgain.hidden = continueWriting.hidden = melody === null;
+      panel.hidden = false;
+      document.body.classList.add('run-ended');
+      // The keys go on doing something: Enter or space take the first choice, Tab the others.
+      (melody === null ? restart : playAgain).focus();
     },
 
     hide() {
-      for (const element of [restart, playAgain, continueWriting, downloads]) element.hidden = true;
+      panel.hidden = true;
+      document.body.classList.remove('run-ended');
       for (const link of downloads.querySelectorAll('a')) URL.revokeObjectURL(link.href);
       downloads.textContent = '';
       melody = null;
