@@ -154,11 +154,13 @@ phase_fuzz() {
   needs fuzz --no-build
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCANTORIVELLE_FUZZ=ON \
     -DCANTORIVELLE_TESTS=OFF >/dev/null
-  cmake --build build-fuzz -j "$jobs" --target fuzz_program fuzz_midi_reader fuzz_font fuzz_midi_stream >/dev/null
+  cmake --build build-fuzz -j "$jobs" --target fuzz_program fuzz_midi_reader fuzz_font fuzz_midi_stream \
+    fuzz_melody_link >/dev/null
   run_fuzzer fuzz_program tests/fuzz/corpus 10 1024
   run_fuzzer fuzz_midi_reader tests/fuzz/midi_corpus 10 4096
   run_fuzzer fuzz_font tests/fuzz/font-corpus 10 8192
   run_fuzzer fuzz_midi_stream tests/fuzz/midi-stream-corpus 10 512
+  run_fuzzer fuzz_melody_link tests/fuzz/link-corpus 10 512
 }
 
 phase_valgrind() {

@@ -38,5 +38,7 @@ TEST(FuzzCorpus, EveryFontInputIsReadOrRefusedWithAReason) { replay("font-corpus
 
 TEST(FuzzCorpus, EveryMidiInputIsRefusedWithAReasonOrTypesBackExactly) { replay("midi_corpus", typeMelodyChecked); }
 
+TEST(FuzzCorpus, EveryLinkIsRefusedWithAReasonOrTypesBackExactly) { replay("link-corpus", typeLinkChecked); }
+
 }  // namespace
 }  // namespace cantorivelle

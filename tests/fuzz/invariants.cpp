@@ -8,6 +8,7 @@
 
 #include "files/bounded_file.h"
 #include "files/font_file.h"
+#include "formats/melody_link.h"
 #include "formats/melody_typing.h"
 #include "formats/midi_export.h"
 #include "hosts/sim/sim_host.h"
@@ -161,6 +162,37 @@ void readFontChecked(const std::uint8_t* data, std::size_t size) {
   }
 }
 
+namespace {
+
+// Types the melody's keys into the editor, from an empty score, until they run out.
+ProgramState typedIntoTheEditor(const TypedMelody& melody) {
+  SimHost machine;  // no input: once the typed keys run out, the editor's next read ends the run
+  DisplayServices io(machine);
+  io.enterGraphicsMode();
+  ProgramState state;
+  initScoreTable(state.scoreTable);
+  io.typeAhead(melody.keys);
+  exitStatusOf([&] { runEditor(state, io); });
+  if (io.typedAheadLeft() != 0) violated("every typed key is read");
+  return state;
+}
+
+}  // namespace
+
+void typeLinkChecked(const std::uint8_t* data, std::size_t size) {
+  const auto typed = typeMelodyLink(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (const auto* refusal = std::get_if<MelodyRefusal>(&typed)) {
+    if (refusal->reason.empty()) violated("a refusal says why");
+    return;
+  }
+  const TypedMelody& melody = std::get<TypedMelody>(typed);
+  if (melody.noteCount < 1 || melody.noteCount > kScorePositions) violated("1 to 120 notes");
+  const ProgramState state = typedIntoTheEditor(melody);
+  const auto again = typeMelodyLink(encodeMelodyLink(state.scoreTable));
+  const auto* reread = std::get_if<TypedMelody>(&again);
+  if (reread == nullptr || reread->keys != melody.keys) violated("the typed score's own link types the same keys");
+}
+
 void typeMelodyChecked(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return;
   const std::optional<int> noteLimit = data[0] ? std::optional<int>(data[0]) : std::nullopt;
@@ -171,14 +203,7 @@ void typeMelodyChecked(const std::uint8_t* data, std::size_t size) {
   }
   const TypedMelody& melody = std::get<TypedMelody>(typed);
   if (melody.noteCount < 1 || melody.noteCount > kScorePositions) violated("1 to 120 notes");
-  SimHost machine;  // no input: once the typed keys run out, the editor's next read ends the run
-  DisplayServices io(machine);
-  io.enterGraphicsMode();
-  ProgramState state;
-  initScoreTable(state.scoreTable);
-  io.typeAhead(melody.keys);
-  exitStatusOf([&] { runEditor(state, io); });
-  if (io.typedAheadLeft() != 0) violated("every typed key is read");
+  const ProgramState state = typedIntoTheEditor(melody);
   const auto file = encodeMidi(state.scoreTable);
   if (!file) violated("the typed keys fix notes");
   const auto again = typeMelodyFile(*file, std::nullopt);

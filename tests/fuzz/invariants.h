@@ -39,4 +39,10 @@ void readFontChecked(const std::uint8_t* data, std::size_t size);
 // same keys. Throws InvariantViolation.
 void typeMelodyChecked(const std::uint8_t* data, std::size_t size);
 
+// Reads the bytes as the melody of a share link (the page's address after
+// "#"): refused with a reason, or typed back exactly: the keys, run through
+// the editor, give a score whose own link types the same keys. Throws
+// InvariantViolation.
+void typeLinkChecked(const std::uint8_t* data, std::size_t size);
+
 }  // namespace cantorivelle
