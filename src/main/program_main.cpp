@@ -56,6 +56,7 @@ class WindowSite final : public RunSite {
   void finishSound() override { host_->closeAudio(); }
   bool keysRanOut() const override { return host_->keysEnded() && !endingSignalCame(); }
   std::uint64_t samplesLost() const override { return host_->samplesLost(); }
+  std::uint64_t soundGaps() const override { return host_->soundGaps(); }
 
  private:
   std::unique_ptr<WindowHost> host_;

@@ -59,7 +59,7 @@ void toCanvasOrder(std::vector<std::uint32_t>& pixels, std::size_t count) {
 WebHost::WebHost(const ConsoleFont& font)
     : font_(font),
       startMs_(emscripten_get_now()),
-      speaker_(*this, PacedSpeaker::Pacing{kSpeakerLeadSamples, kAudioBlockSamples / 4}),
+      speaker_(*this, PacedSpeaker::Pacing{kSpeakerLeadSamples, kAudioBlockSamples / 4, kSpeakerLeadSamples}),
       audioBlock_(kAudioBlockSamples) {
   pixels_.resize(static_cast<std::size_t>(kTextPixelWidth) * kTextPixelHeight);
   activeHost = this;
