@@ -18,6 +18,7 @@ void cantorivelle_wake();
 void cantorivelle_audio_open(int rateHz, int blockSamples);
 int cantorivelle_audio_allowed();
 void cantorivelle_audio_pending();
+int cantorivelle_audio_queued();
 }
 
 namespace cantorivelle {
@@ -182,7 +183,25 @@ int WebHost::idleWaitMs(Cycles current, Cycles deadline) const {
   return timeoutMs;
 }
 
+void WebHost::catchUp() {
+  speaker_.catchUp();
+  while (cantorivelle_audio_allowed() && static_cast<std::size_t>(cantorivelle_audio_queued()) > kAudioLeadSamples) {
+    yieldToPage(kPollMs);
+  }
+}
+
+void WebHost::silenceSpeaker() {
+  speaker_.silence();
+  catchUp();
+}
+
+void WebHost::displayChanged() {
+  catchUp();
+  shown_.changed();
+}
+
 void WebHost::waitForKeyPress(Cycles deadline) {
+  catchUp();
   present();
   if (passTimedWaits_ && deadline != kNever) return;
   const std::uint64_t pressesBefore = keyboard_.pressCount();
@@ -194,6 +213,7 @@ void WebHost::waitForKeyPress(Cycles deadline) {
 }
 
 std::optional<std::string> WebHost::readKey() {
+  catchUp();
   present();  // what the last key drew goes on the screen before anything else
   if (keyboard_.empty()) yieldToPage(idleWaitMs(now(), kNever));
   return keyboard_.take();
