@@ -1,6 +1,7 @@
 // The live speaker against a fake audio output: the ring runs at most the
-// lead ahead of what the output took, waits while full, follows the clock
-// until the first tone, and gives the simulated machine's very samples.
+// lead ahead of what the output took (further while it only sounds), waits
+// while full, follows the clock until the first tone, gives the simulated
+// machine's very samples, and counts the gaps of an output that ran dry.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -94,7 +95,7 @@ class PacedSpeakerTable : public ::testing::TestWithParam<PacingCase> {};
 TEST_P(PacedSpeakerTable, WaitsAtTheLeadAndPlaysTheHeadlessSamples) {
   const PacingCase& testCase = GetParam();
   FakeOutput output;
-  PacedSpeaker speaker(output, {kLead, kSlack});
+  PacedSpeaker speaker(output, {kLead, kSlack, kLead});
   output.speaker = &speaker;
   std::size_t rendered = 0;
   speaker.onRendered([&](const std::int16_t*, std::size_t count) { rendered += count; });
@@ -140,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PacedSpeaker, FirstToneStartsAtTheClock) {
   FakeOutput output;
-  PacedSpeaker speaker(output, {kLead, kSlack});
+  PacedSpeaker speaker(output, {kLead, kSlack, kLead});
   output.speaker = &speaker;
   output.clock = 123456;
   ASSERT_TRUE(speaker.playTone(Tone{kA4, 33}));
@@ -156,7 +157,7 @@ TEST(PacedSpeaker, FirstToneStartsAtTheClock) {
 // after a silence too, where the samples start a new stretch.
 TEST(PacedSpeaker, TonesSoundWhenTheOutputReachesTheirOnsets) {
   FakeOutput output;
-  PacedSpeaker speaker(output, {kLead, kSlack});
+  PacedSpeaker speaker(output, {kLead, kSlack, kLead});
   output.speaker = &speaker;
   std::vector<std::uint64_t> soundingAfter;  // the samples taken when each tone began to count
   output.afterEachSample = [&](std::uint64_t taken) {
@@ -184,7 +185,7 @@ TEST(PacedSpeaker, TonesSoundWhenTheOutputReachesTheirOnsets) {
 
 TEST(PacedSpeaker, StopsWhenTheWaitSaysTheRunEnds) {
   FakeOutput output;
-  PacedSpeaker speaker(output, {kLead, kSlack});
+  PacedSpeaker speaker(output, {kLead, kSlack, kLead});
   output.speaker = &speaker;
   output.stopAfterWaits = 2;
   ASSERT_TRUE(speaker.playTone(Tone{kA4, 33 * 20}));
@@ -196,10 +197,92 @@ TEST(PacedSpeaker, StopsWhenTheWaitSaysTheRunEnds) {
   EXPECT_FALSE(speaker.playTone(Tone{kA4, 33}));
 }
 
+TEST(PacedSpeaker, RunsFurtherAheadWhileItOnlySoundsAndCatchesUpForAnythingElse) {
+  constexpr std::size_t kAhead = 8192;
+  FakeOutput output;
+  PacedSpeaker speaker(output, {kLead, kSlack, kAhead});
+  output.speaker = &speaker;
+  const std::vector<Step> melody{{Step::tone, 33 * 40}, {Step::pass, 20 * kCyclesPerTick}};
+  ASSERT_TRUE(speaker.playTone(Tone{kA4, 33 * 40}));
+  ASSERT_TRUE(speaker.passTime(20 * kCyclesPerTick));
+  ASSERT_FALSE(output.ringAtWaits.empty());
+  for (const std::size_t atWait : output.ringAtWaits) {
+    EXPECT_GT(atWait + kSlack, kAhead);
+    EXPECT_LE(atWait, kAhead);
+  }
+  EXPECT_GT(speaker.buffered(), kLead);
+  // Silenced, it waits until the output has the short lead's worth left.
+  speaker.silence();
+  const int waitsBefore = output.outputWaits;
+  ASSERT_TRUE(speaker.catchUp());
+  EXPECT_GT(output.outputWaits, waitsBefore);
+  EXPECT_LE(speaker.buffered(), kLead);
+  EXPECT_GT(speaker.buffered() + kTakeSamples, kLead);
+  while (speaker.buffered() > 0) output.takeSome(kTakeSamples);
+  EXPECT_EQ(output.played, headlessSamples({melody[0], melody[1], {Step::silence}}));
+  // A stopped run is not waited for.
+  ASSERT_TRUE(speaker.playTone(Tone{kA4, 33 * 40}));
+  ASSERT_TRUE(speaker.passTime(10 * kCyclesPerTick));
+  output.stopAfterWaits = output.outputWaits;
+  EXPECT_FALSE(speaker.catchUp());
+}
+
+// What the output does and when: it plays the samples it asks for, or runs dry.
+struct Play {
+  enum Kind { tone, pass, silence, catchUp, play } kind;
+  std::size_t amount = 0;  // fast periods of a tone, ticks of a pass, samples asked for by the output
+};
+
+struct GapCase {
+  std::string name;
+  std::vector<Play> steps;
+  std::uint64_t gaps;
+};
+void PrintTo(const GapCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+class SpeakerGaps : public ::testing::TestWithParam<GapCase> {};
+
+TEST_P(SpeakerGaps, CountsTheTimesTheOutputRanDryInTheMiddleOfTheSound) {
+  constexpr std::size_t kEverything = 1 << 16;
+  FakeOutput output;
+  PacedSpeaker speaker(output, {kLead, kSlack, 4 * kLead});
+  output.speaker = &speaker;
+  std::vector<std::int16_t> block(kEverything);
+  for (const Play& step : GetParam().steps) {
+    switch (step.kind) {
+      case Play::tone: ASSERT_TRUE(speaker.playTone(Tone{kA4, static_cast<std::uint32_t>(step.amount)})); break;
+      case Play::pass: ASSERT_TRUE(speaker.passTime(step.amount * kCyclesPerTick)); break;
+      case Play::silence: speaker.silence(); break;
+      case Play::catchUp: ASSERT_TRUE(speaker.catchUp()); break;
+      case Play::play: speaker.playOut(block.data(), step.amount == 0 ? kEverything : step.amount); break;
+    }
+  }
+  EXPECT_EQ(speaker.gaps(), GetParam().gaps);
+}
+
+constexpr Play kDry{Play::play, 0};  // asks for more than there is
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SpeakerGaps,
+    ::testing::Values(
+        GapCase{"AnOutputThatKeepsUpHasNone",
+                {{Play::tone, 33 * 8}, {Play::pass, 1}, {Play::play, 512}, {Play::pass, 1}, {Play::play, 512},
+                 {Play::silence}, kDry, kDry},
+                0},
+        GapCase{"NothingSoundingYetIsNoGap", {kDry, {Play::pass, 1}, kDry, {Play::tone, 33}, kDry}, 0},
+        GapCase{"RunningDryMidSoundIsOneGapHoweverLong", {{Play::tone, 33 * 8}, {Play::pass, 1}, kDry, kDry, kDry}, 1},
+        GapCase{"EachReturnOfTheSoundEndsOne",
+                {{Play::tone, 33 * 8}, {Play::pass, 1}, kDry, {Play::pass, 1}, kDry, {Play::pass, 1}, {Play::silence}, kDry},
+                2},
+        GapCase{"RunningDryAfterTheProgramTurnedAwayIsNoGap", {{Play::tone, 33 * 8}, {Play::pass, 1}, {Play::catchUp}, kDry}, 0},
+        GapCase{"SoundingAgainAfterThatCounts",
+                {{Play::tone, 33 * 8}, {Play::pass, 1}, {Play::catchUp}, kDry, {Play::pass, 1}, kDry}, 1}),
+    [](const ::testing::TestParamInfo<GapCase>& info) { return info.param.name; });
+
 TEST(PacedSpeaker, RefusesALeadPastItsRing) {
   FakeOutput output;
-  EXPECT_THROW(PacedSpeaker(output, {PacedSpeaker::kRingSamples, kSlack}), std::invalid_argument);
-  EXPECT_THROW(PacedSpeaker(output, {kLead, 0}), std::invalid_argument);
+  EXPECT_THROW(PacedSpeaker(output, {PacedSpeaker::kRingSamples, kSlack, PacedSpeaker::kRingSamples}), std::invalid_argument);
+  EXPECT_THROW(PacedSpeaker(output, {kLead, 0, kLead}), std::invalid_argument);
+  EXPECT_THROW(PacedSpeaker(output, {kLead, kSlack, kLead - 1}), std::invalid_argument);
 }
 
 }  // namespace

@@ -290,9 +290,9 @@ class PageTest(unittest.TestCase):
             title_png = file.read()
         browser = self.open()
         browser.wait_for_canvas(title_png)  # the text screen, through the font the page loaded
-        # Sound is allowed, but nothing sounds yet: the audio sleeps.
-        audio = browser.state("[window.cantorivelleAudio.state, window.cantorivelleAudio.sampleRate]")
-        self.assertEqual(audio, ["suspended", 48000])
+        # Sound is allowed, but nothing sounds yet: the audio sleeps (once it has started, allowed).
+        browser.wait_for("window.cantorivelleAudio.state === 'suspended'", what="the audio asleep")
+        self.assertEqual(browser.state("window.cantorivelleAudio.sampleRate"), 48000)
         self.assertFalse(browser.state("document.getElementById('notice').hidden === false"))
 
         browser.end_start_up_waits()
@@ -302,26 +302,30 @@ class PageTest(unittest.TestCase):
         self.assertEqual(browser.state("window.cantorivelleAudio.state"), "suspended")
 
         browser.press("s")
-        # The page's thread busy for 50 ms at a time while the melody plays: the sound goes on.
+        # The page's thread busy for 50 ms at a time while the melody plays: the sound goes on,
+        # the audio running until the whole melody has sounded (the browser tells the page of
+        # its state a moment after the sound has begun).
+        heard = sounding(played["wav"])
         browser.wait_for("window.cantorivelle.soundingSamples > 0", what="the melody sounding")
         for _ in range(3):
-            self.assertEqual(browser.state("window.cantorivelleAudio.state"), "running")
+            browser.wait_for(f"window.cantorivelleAudio.state === 'running' || "
+                             f"window.cantorivelle.soundingSamples >= {heard[0]}", what="the audio running")
             browser.state("(() => { const end = performance.now() + 50; while (performance.now() < end) {} })()")
             time.sleep(0.2)  # the sound between two busy moments, not a wait for a condition
         browser.wait_for("window.cantorivelle.ended", what="the end of the run")
         browser.wait_for_canvas(played["png"])  # the played melody stays shown, not a blank screen
         self.assertEqual(browser.state("window.cantorivelle.status"), 0)
         self.assertEqual(browser.state("window.cantorivelle.underruns"), 0)
-        self.assertEqual(browser.state("window.cantorivelleAudio.state"), "suspended")
+        browser.wait_for("window.cantorivelleAudio.state === 'suspended'", what="the audio asleep after the run")
         links = browser.download_links()
         self.assertEqual(set(links), {"melody." + suffix for suffix in played})
         for name, link in links.items():
             self.assertEqual(browser.download(link), played[name.split(".")[1]], name)
         self.assertTrue(browser.driver.find_element(By.ID, "restart").is_displayed())
         # Every sample of the melody went out through Web Audio, none lost, none changed.
-        self.assertGreater(sounding(played["wav"])[0], 0)
+        self.assertGreater(heard[0], 0)
         self.assertEqual(browser.state("[window.cantorivelle.soundingSamples, window.cantorivelle.soundingLevel]"),
-                         sounding(played["wav"]))
+                         heard)
 
         # Everything the browser fetched over the network came from the page's own server
         # (chrome:// pages of the browser's own download bubble are no fetch).

@@ -203,31 +203,40 @@ case "$case_name" in
     [[ "$status" == 0 ]] || fail "exit status $status after q"
     ;;
   disk-audio-matches-headless)
-    # The samples the audio device receives are those of the headless run.
-    printf '2 8 22b c n 888 s' >"$work/keys"
+    # The samples the audio device receives are those of the headless run,
+    # for a whole score (20 s of sound), with no gap even on a busy machine.
+    /usr/bin/python3 -c 'import sys; sys.path.insert(0, sys.argv[1]); from melodies import MELODIES
+print(MELODIES["full-score"], end="")' "$(dirname "$0")" >"$work/keys"
     "$program" --headless --wav "$work/expected.wav" <"$work/keys" || fail "headless run failed"
     start_display
     export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/device.raw"
     start_program_with_input "$work/keys" --wav "$work/window.wav"
     end_start_up_waits  # presses still end the waits
-    wait_exit 30
+    wait_exit 100
     [[ "$status" == 0 ]] || fail "exit status $status: $(cat "$work/err")"
-    python3 - "$work/expected.wav" "$work/device.raw" "$work/window.wav" <<'PY' || fail "the device's samples differ"
-import sys, wave
+    ! grep -q "gap" "$work/err" || fail "the program said: $(cat "$work/err")"
+    /usr/bin/python3 - "$work/expected.wav" "$work/device.raw" "$work/window.wav" <<'PY' || fail "the device's samples differ"
+import array, sys, wave
 def wav_samples(path):
     with wave.open(path) as w:
         assert (w.getframerate(), w.getnchannels(), w.getsampwidth()) == (48000, 1, 2), path
-        return w.readframes(w.getnframes())
+        return array.array("h", w.readframes(w.getnframes()))
+def first_sound(samples):
+    return next((i for i, sample in enumerate(samples) if sample != 0), len(samples))
 expected = wav_samples(sys.argv[1])
-device = open(sys.argv[2], "rb").read()
-start = 0
-while start < len(device) and device[start:start + 2] == b"\0\0":
-    start += 2
+device = array.array("h", open(sys.argv[2], "rb").read())
+# The device plays silence until the first tone: the streams line up at their first sounding sample.
+start = first_sound(device) - first_sound(expected)
 played = device[start:start + len(expected)]
-print(f"headless {len(expected) // 2} samples, device {len(device) // 2} with the first tone at {start // 2}")
-assert len(expected) > 48000, "the melody is too short to tell"
-assert played == expected, "the device was fed other samples"
-assert set(device[start + len(expected):]) <= {0}, "sound after the end"
+print(f"headless {len(expected)} samples, device {len(device)} with the stream at {start}")
+assert len(expected) > 48000 * 15, "the melody is too short to tell"
+if played != expected:
+    at = next((i for i, (a, b) in enumerate(zip(played, expected)) if a != b), min(len(played), len(expected)))
+    zeros = 0
+    while at + zeros < len(played) and played[at + zeros] == 0:
+        zeros += 1
+    sys.exit(f"the device was fed other samples from sample {at} ({at / 48000:.3f} s) on, {zeros} of them silent")
+assert not any(device[start + len(expected):]), "sound after the end"
 assert wav_samples(sys.argv[3]) == expected, "the window's --wav differs"
 PY
     ;;

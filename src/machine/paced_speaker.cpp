@@ -6,13 +6,20 @@
 namespace cantorivelle {
 
 PacedSpeaker::PacedSpeaker(SpeakerPace& pace, Pacing pacing, std::uint32_t rateHz)
-    : pace_(pace), leadSamples_(pacing.leadSamples), slackSamples_(pacing.slackSamples), timeline_(rateHz) {
-  // The lead and a silence's tail of one step's width fit the ring, so no sample is ever dropped.
-  if (leadSamples_ + BandLimitedSynth::kWidth > kRingSamples || slackSamples_ == 0 || slackSamples_ > leadSamples_) {
-    throw std::invalid_argument("the speaker's lead must fit its ring and exceed its slack");
+    : pace_(pace),
+      leadSamples_(pacing.leadSamples),
+      slackSamples_(pacing.slackSamples),
+      aheadSamples_(pacing.aheadSamples),
+      waitAbove_(pacing.leadSamples),
+      timeline_(rateHz) {
+  // The furthest lead and a silence's tail of one step's width fit the ring, so no sample is ever dropped.
+  if (aheadSamples_ + BandLimitedSynth::kWidth > kRingSamples || aheadSamples_ < leadSamples_ || slackSamples_ == 0 ||
+      slackSamples_ > leadSamples_) {
+    throw std::invalid_argument("the speaker's leads must fit its ring, in order, and exceed its slack");
   }
   timeline_.onSamples([this](const std::int16_t* samples, std::size_t count) {
-    ring_.push(samples, count);  // runTo renders no more than the lead
+    if (paused_ && !endingSound_) markStretch(false);  // before the samples, so the output never sees them paused
+    ring_.push(samples, count);  // runTo renders no more than the furthest lead ahead
     samplesPushed_ += count;
     if (rendered_) rendered_(samples, count);
   });
@@ -28,13 +35,19 @@ std::size_t PacedSpeaker::tonesSoundingBy(std::uint64_t samplesTaken) {
   return count;
 }
 
+void PacedSpeaker::markStretch(bool paused) {
+  paused_ = paused;
+  dryMark_.store(dryMark(ring_.pushedSoFar(), paused), std::memory_order_release);
+}
+
 bool PacedSpeaker::runTo(Cycles target) {
+  waitAbove_ = aheadSamples_ - slackSamples_;
   while (speakerTime_ < target) {
     if (full()) {
       if (!pace_.waitForOutput()) return false;
       continue;
     }
-    const Cycles step = std::min(target, timeline_.limitForSamples(leadSamples_ - ring_.size()));
+    const Cycles step = std::min(target, timeline_.limitForSamples(aheadSamples_ - ring_.size()));
     timeline_.advanceTo(step);
     speakerTime_ = step;
   }
@@ -55,7 +68,11 @@ bool PacedSpeaker::playTone(const Tone& tone) {
 
 void PacedSpeaker::silence() {
   timeline_.silence();
+  // Paused before the tail goes in: the output, once it has it, runs dry at its end.
+  if (!paused_) markStretch(true);
+  endingSound_ = true;
   timeline_.flush();
+  endingSound_ = false;
 }
 
 bool PacedSpeaker::passTime(Cycles cycles) {
@@ -65,6 +82,33 @@ bool PacedSpeaker::passTime(Cycles cycles) {
     if (!pace_.waitForClock(deadline)) return false;
   }
   return true;
+}
+
+bool PacedSpeaker::catchUp() {
+  if (!paused_) markStretch(true);
+  waitAbove_ = leadSamples_;
+  while (full()) {
+    if (!pace_.waitForOutput()) return false;
+  }
+  return true;
+}
+
+bool PacedSpeaker::dryIsGap(std::size_t position) const {
+  const std::uint64_t mark = dryMark_.load(std::memory_order_acquire);
+  const std::uint64_t markedAt = mark >> 1;
+  // Paused: a gap only before the pause, the program having fallen behind
+  // before it turned away. Sounding: anywhere past the stretch's start.
+  return (mark & kPausedBit) != 0 ? position < markedAt : position > markedAt;
+}
+
+std::size_t PacedSpeaker::playOut(std::int16_t* out, std::size_t count) {
+  const std::size_t taken = ring_.pop(out, count);
+  if (taken > 0) inGap_ = false;
+  if (taken < count && !inGap_ && dryIsGap(ring_.poppedSoFar())) {
+    inGap_ = true;
+    gaps_.fetch_add(1, std::memory_order_relaxed);
+  }
+  return taken;
 }
 
 }  // namespace cantorivelle

@@ -36,6 +36,11 @@ class SampleRing {
     return taken;
   }
 
+  // Producer: how many samples have gone in since the start.
+  std::size_t pushedSoFar() const { return head_.load(std::memory_order_relaxed); }
+  // Consumer: how many have come out since the start.
+  std::size_t poppedSoFar() const { return tail_.load(std::memory_order_relaxed); }
+
   std::size_t size() const {
     return head_.load(std::memory_order_acquire) - tail_.load(std::memory_order_acquire);
   }

@@ -1,6 +1,7 @@
 #include "main/composed_run.h"
 
 #include <exception>
+#include <string>
 
 #include "main/stop_notice.h"
 #include "program/run_sequence.h"
@@ -75,6 +76,11 @@ int runComposed(const RunPlan& plan) {
   // time, the sound finished, and then the files are completed.
   for (RunWatcher* watcher : plan.watchers) watcher->runEnded(state);
   plan.site.finishSound();
+  if (const std::uint64_t gaps = plan.site.soundGaps(); gaps > 0) {
+    plan.notices.notice("warning: the sound had " + std::to_string(gaps) + (gaps == 1 ? " gap" : " gaps") +
+                            ": the machine was too busy to feed the sound device in time",
+                        NoticeKind::warning);
+  }
   if (status == 0 && plan.site.keysRanOut()) plan.notices.notice("the keys ended before s: nothing was played");
   plan.files.samplesLost(plan.site.samplesLost());
   plan.site.filesComing();

@@ -40,6 +40,8 @@ class RunSite {
   virtual bool keysRanOut() const { return false; }
   // Samples the sound device played that never reached the consumer.
   virtual std::uint64_t samplesLost() const { return 0; }
+  // Times the sound device ran dry in the middle of the sound and played silence instead.
+  virtual std::uint64_t soundGaps() const { return 0; }
   // The run's files are about to be completed: nothing may end the run any more.
   virtual void filesComing() {}
   // Ctrl+Z (undo) or Ctrl+Shift+Z (redo) was pressed since last asked: keys

@@ -66,6 +66,7 @@ class WindowSite final : public RunSite {
   }
   void startingAgain() override { host_->passTimedWaits(); }
   WindowHost& windowHost() { return *host_; }
+  std::uint64_t soundGaps() const override { return host_->soundGaps(); }
 
  private:
   std::unique_ptr<WindowHost> host_;

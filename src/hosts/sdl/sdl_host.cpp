@@ -142,7 +142,18 @@ bool SdlHost::inputReadable() {
   return poll(&input, 1, 0) > 0;
 }
 
+void SdlHost::silenceSpeaker() {
+  speaker_->speaker().silence();
+  speaker_->speaker().catchUp();
+}
+
+void SdlHost::displayChanged() {
+  speaker_->speaker().catchUp();
+  screen_->changed();
+}
+
 void SdlHost::waitForKeyPress(Cycles deadline) {
+  speaker_->speaker().catchUp();
   service();
   if (passTimedWaits_ && deadline != kNever) return;
   const std::uint64_t pressesBefore = events_->keyboard().pressCount();
@@ -169,6 +180,7 @@ std::optional<std::string> SdlHost::readRedirectedByte() {
 }
 
 std::optional<std::string> SdlHost::readKey() {
+  speaker_->speaker().catchUp();
   if (input_) return readRedirectedByte();
   KeyboardBuffer& keyboard = events_->keyboard();
   if (keyboard.empty()) {

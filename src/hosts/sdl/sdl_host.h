@@ -40,16 +40,19 @@ class SdlHost final : public WindowHost, private SpeakerPace {
   bool keysEnded() const override { return input_ && input_->ended(); }
   std::uint64_t samplesTaken() const { return speaker_->samplesTaken(); }
   std::uint64_t samplesLost() const override { return speaker_->samplesLost(); }
+  std::uint64_t soundGaps() const override { return speaker_->gaps(); }
   void setDocumentName(const std::string& name) override;
   void showMessage(MessageKind kind, const std::string& text) override;
 
   Cycles now() override { return clock_.now(); }
   void waitForKeyPress(Cycles deadline) override;
   std::optional<std::string> readKey() override;
+  // Sounding, the speaker may run far ahead of the device; anything else
+  // first brings it back within its short lead (catchUp).
   void playTone(const Tone& tone) override { speaker_->speaker().playTone(tone); }
-  void silenceSpeaker() override { speaker_->speaker().silence(); }
+  void silenceSpeaker() override;
   void passTime(Cycles cycles) override { speaker_->speaker().passTime(cycles); }
-  void displayChanged() override { screen_->changed(); }
+  void displayChanged() override;
   bool quitRequested() override { return events_->quitRequested(); }
   void watchDevice(int fd, std::function<bool()> readable) override { events_->watchDevice(fd, std::move(readable)); }
   std::optional<EditKey> takeEditKey() override { return events_->takeEditKey(); }

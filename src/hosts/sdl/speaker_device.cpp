@@ -2,6 +2,11 @@
 
 #include <SDL.h>
 #include <dlfcn.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <iostream>
@@ -14,6 +19,7 @@ namespace {
 
 constexpr int kAudioFrames = 512;
 constexpr auto kCloseWait = std::chrono::milliseconds(250);  // the longest the last samples may take to play
+constexpr int kAudioNice = -10;  // when real-time scheduling is not allowed, what a user may still be granted
 
 // ALSA prints its own lines for what SDL tries and for each recovered
 // underrun; the program says what matters itself. SDL loads ALSA, when it
@@ -54,7 +60,7 @@ SpeakerDevice::SpeakerDevice(SpeakerPace& pace) {
   }
   silenceAlsaMessages();
   const auto rateHz = static_cast<std::uint32_t>(audioDevice_ != 0 ? obtained.freq : wanted.freq);
-  speaker_.emplace(pace, PacedSpeaker::Pacing{kLeadSamples, kAudioFrames / 4}, rateHz);
+  speaker_.emplace(pace, PacedSpeaker::Pacing{kLeadSamples, kAudioFrames / 4, kAheadSamples}, rateHz);
   speaker_->onRendered([this](const std::int16_t*, std::size_t) { resume(); });
   if (audioDevice_ != 0) {
     SDL_PauseAudioDevice(audioDevice_, 0);
@@ -97,6 +103,7 @@ std::optional<WallClock::TimePoint> SpeakerDevice::idle() {
 
 void SpeakerDevice::close() {
   if (audioDevice_ == 0 && !silentDevice_) return;
+  speaker_->silence();  // whatever ended the run, the sound ends here: running dry is no gap
   resume();
   // What the speaker was given up to the end still plays, then the device
   // closes. Looking once a quarter buffer keeps the wait bounded even if the
@@ -115,7 +122,8 @@ void SpeakerDevice::close() {
 // Runs on the audio thread: copies out what the program rendered; silence
 // when there is nothing.
 void SpeakerDevice::fill(std::int16_t* out, std::size_t count) {
-  const std::size_t taken = speaker_->take(out, count);
+  if (audioThread_.load(std::memory_order_relaxed) == 0) audioThread_.store(gettid(), std::memory_order_relaxed);
+  const std::size_t taken = speaker_->playOut(out, count);
   std::fill(out + taken, out + count, std::int16_t{0});
   if (taken > 0) {
     if (const std::size_t dropped = recorded_.push(out, taken)) samplesLost_.fetch_add(dropped, std::memory_order_relaxed);
@@ -131,7 +139,24 @@ void SpeakerDevice::waitForDevice() {
   if (speaker_->full()) takes_.wait(seen, std::memory_order_acquire);
 }
 
+// On the program thread, once the audio thread is known: a low real-time
+// priority (reset in any child process), or else a lower nice value, or
+// else nothing, as the system allows. SDL asks for a high priority too, but
+// only as a nice value, which a busy machine's other processes share.
+void SpeakerDevice::raiseAudioThreadPriority() {
+  const pid_t thread = audioThread_.load(std::memory_order_relaxed);
+  if (priorityRaised_ || thread == 0) return;
+  priorityRaised_ = true;
+  sched_param realTime{};
+  realTime.sched_priority = sched_get_priority_min(SCHED_RR);
+  if (sched_setscheduler(thread, SCHED_RR | SCHED_RESET_ON_FORK, &realTime) == 0) return;
+  errno = 0;
+  const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(thread));
+  if (errno == 0 && nice > kAudioNice) setpriority(PRIO_PROCESS, static_cast<id_t>(thread), kAudioNice);
+}
+
 void SpeakerDevice::drainRecording() {
+  raiseAudioThreadPriority();
   recorded_.drain([this](const std::int16_t* samples, std::size_t count) {
     if (consumer_) consumer_(samples, count);
   });

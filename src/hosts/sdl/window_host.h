@@ -41,6 +41,9 @@ class WindowHost : public Host {
   // Samples the device played that never reached the consumer; a recording
   // that lost some is incomplete.
   virtual std::uint64_t samplesLost() const = 0;
+  // Times the device ran dry in the middle of the sound (the program, on a
+  // busy machine, fell behind it) and played silence instead.
+  virtual std::uint64_t soundGaps() const = 0;
   // Whether the keys of a redirected standard input ran out (the run then
   // ended as at q).
   virtual bool keysEnded() const = 0;

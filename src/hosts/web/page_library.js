@@ -1,7 +1,7 @@
 // The page's side of the web host: the canvas, the waits that hand the
 // thread back to the browser, and the audio. The page itself (page/program.js)
 // provides Module.onPresent, Module.openAudio, Module.audioAllowed,
-// Module.audioPending, Module.programEnded, Module.pageReady and
+// Module.audioPending, Module.audioQueued, Module.programEnded, Module.pageReady and
 // Module.melodyChanged.
 mergeInto(LibraryManager.library, {
   cantorivelle_present: function(rgba, width, height) {
@@ -51,6 +51,11 @@ mergeInto(LibraryManager.library, {
   // The speaker's ring holds samples to play.
   cantorivelle_audio_pending: function() {
     Module['audioPending']();
+  },
+
+  // How many samples the audio holds that it has not played yet.
+  cantorivelle_audio_queued: function() {
+    return Module['audioQueued']() | 0;
   },
 
   cantorivelle_timed_wait_began: function(seconds) {

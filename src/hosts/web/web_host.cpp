@@ -18,6 +18,7 @@ void cantorivelle_wake();
 void cantorivelle_audio_open(int rateHz, int blockSamples);
 int cantorivelle_audio_allowed();
 void cantorivelle_audio_pending();
+int cantorivelle_audio_queued();
 }
 
 namespace cantorivelle {
@@ -59,7 +60,7 @@ void toCanvasOrder(std::vector<std::uint32_t>& pixels, std::size_t count) {
 WebHost::WebHost(const ConsoleFont& font)
     : font_(font),
       startMs_(emscripten_get_now()),
-      speaker_(*this, PacedSpeaker::Pacing{kSpeakerLeadSamples, kAudioBlockSamples / 4}),
+      speaker_(*this, PacedSpeaker::Pacing{kSpeakerLeadSamples, kAudioBlockSamples / 4, kSpeakerLeadSamples}),
       audioBlock_(kAudioBlockSamples) {
   pixels_.resize(static_cast<std::size_t>(kTextPixelWidth) * kTextPixelHeight);
   activeHost = this;
@@ -191,7 +192,25 @@ int WebHost::idleWaitMs(Cycles current, Cycles deadline) const {
   return timeoutMs;
 }
 
+void WebHost::catchUp() {
+  speaker_.catchUp();
+  while (cantorivelle_audio_allowed() && static_cast<std::size_t>(cantorivelle_audio_queued()) > kAudioLeadSamples) {
+    yieldToPage(kPollMs);
+  }
+}
+
+void WebHost::silenceSpeaker() {
+  speaker_.silence();
+  catchUp();
+}
+
+void WebHost::displayChanged() {
+  catchUp();
+  shown_.changed();
+}
+
 void WebHost::waitForKeyPress(Cycles deadline) {
+  catchUp();
   present();
   if (passTimedWaits_ && deadline != kNever) return;
   const std::uint64_t pressesBefore = keyboard_.pressCount();
@@ -203,6 +222,7 @@ void WebHost::waitForKeyPress(Cycles deadline) {
 }
 
 std::optional<std::string> WebHost::readKey() {
+  catchUp();
   present();  // what the last key drew goes on the screen before anything else
   if (keyboard_.empty()) yieldToPage(idleWaitMs(now(), kNever));
   return keyboard_.take();

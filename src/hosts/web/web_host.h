@@ -8,9 +8,13 @@
 // all happen during those waits. The speaker is the paced speaker, as in
 // the window: the program renders samples into its short ring, at most
 // kSpeakerLeadSamples ahead of what the audio has taken, and hands the
-// page the thread while the ring is full. When the browser keeps sound off
-// until a gesture, the ring is emptied by the clock instead, so every tone
-// still takes its time.
+// page the thread while the ring is full; at each such wait the page moves
+// the ring's samples on to its audio, which queues up to a second of them,
+// so that a melody rides over the page's thread being kept from running.
+// As soon as the program does anything but sound, it waits until the audio
+// holds no more than kAudioLeadSamples, so what is seen keeps in step with
+// what is heard. When the browser keeps sound off until a gesture, the ring
+// is emptied by the clock instead, so every tone still takes its time.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -37,6 +41,8 @@ class WebHost final : public Host, private SpeakerPace {
   // milliseconds; the audio takes 1024 samples at a time.
   static constexpr std::size_t kSpeakerLeadSamples = 3072;
   static constexpr std::size_t kAudioBlockSamples = 1024;
+  // What the audio may still hold once the program turns from its sound to anything else.
+  static constexpr std::size_t kAudioLeadSamples = 4800;
 
   // Starts listening to the page's keys and opens its audio.
   explicit WebHost(const ConsoleFont& font);
@@ -63,9 +69,9 @@ class WebHost final : public Host, private SpeakerPace {
   void waitForKeyPress(Cycles deadline) override;
   std::optional<std::string> readKey() override;
   void playTone(const Tone& tone) override { speaker_.playTone(tone); }
-  void silenceSpeaker() override { speaker_.silence(); }
+  void silenceSpeaker() override;
   void passTime(Cycles cycles) override { speaker_.passTime(cycles); }
-  void displayChanged() override { shown_.changed(); }
+  void displayChanged() override;
 
   // The page's side: a key went down; whether the page keeps it from the browser.
   bool keyDown(const WebKeyEvent& event);
@@ -82,6 +88,8 @@ class WebHost final : public Host, private SpeakerPace {
   int idleWaitMs(Cycles current, Cycles deadline) const;
   void present();
   void drainByClock();
+  // The program turns from its sound to something else: the sound queued ahead plays out to the short lead.
+  void catchUp();
   Cycles clockNow() override { return now(); }
   bool waitForOutput() override;
   bool waitForClock(Cycles deadline) override;

@@ -74,6 +74,7 @@ const program = startProgram(screen, {
   openAudio,
   audioAllowed: () => audio !== null && audio.allowed(),
   audioPending: () => audio?.pending(),
+  audioQueued: () => audio?.queued() ?? 0,
 
   // The last notes play out before the run counts as ended.
   programEnded(folder, status, startAgain) {

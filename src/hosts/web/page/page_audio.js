@@ -8,13 +8,19 @@
 // pending() when its ring holds samples, and once they have all been played
 // the context is suspended again. So a page that waits for keys does no
 // audio work at all.
+//
+// The worklet queues up to a second of sound: the samples move on from the
+// program's ring at each of its waits, so while a melody plays (which the
+// program renders as fast as the queue takes it) the worklet has plenty in
+// hand when the page's thread is kept from running. The program, before it
+// does anything but sound, waits until queued() is back to a short lead.
 // program: { fill(count) -> Float32Array of the samples taken (maybe fewer, maybe none) }
 // watcher: { allowedChanged(allowed), outputChosen(name), heard(soundingSamples, soundingLevel),
 //            underran(count) }
 export function pageAudio(rateHz, blockSamples, program, watcher) {
-  // What the worklet keeps queued: 100 ms, enough to ride over a busy moment of the page's
-  // thread (a long task, a garbage collection) with room to spare.
-  var kLeadSamples = Math.round(rateHz / 10);
+  // What the worklet may hold: a second, to ride over the page's thread being kept from
+  // running (a long task, a garbage collection, a busy machine) with room to spare.
+  var kLeadSamples = rateHz;
   var kFinishTimeoutMs = 2000;
   // A context that stays suspended this long while the page wants it running is held off by
   // the browser (or stopped from outside): the program then keeps its time by the clock.
@@ -155,18 +161,18 @@ export function pageAudio(rateHz, blockSamples, program, watcher) {
     allowed: checkAllowed,
     // A key or a click: the browser may now let the sound on.
     gesture: function() { if (!allowed) resume(); },
-    // The program's ring holds samples.
+    // The program's ring holds samples: they go on to the worklet at once.
     pending: function() {
       if (!allowed) return;
       if (!streaming) {
         streaming = true;
         idleSent = false;
         resume();
-      } else if (!idleSent) {
-        return;  // the worklet's next report tops it up
       }
       pump();
     },
+    // The samples given to the output that it has not played yet, as far as the page knows.
+    queued: function() { return worklet && streaming ? queued : 0; },
     // A new run: what the last one left queued is not played.
     reset: function() {
       streaming = false;

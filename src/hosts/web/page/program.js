@@ -9,7 +9,7 @@ const kOpenedMidi = '/open/melody.mid';
 const kOpenedLink = '/open/link';
 
 // canvas: where the program draws, one pixel a pixel.
-// page: { present(), openAudio(rateHz, blockSamples), audioAllowed(), audioPending(),
+// page: { present(), openAudio(rateHz, blockSamples), audioAllowed(), audioPending(), audioQueued(),
 //         programEnded(folder, status, startAgain), pageReady(), melodyChanged(midi, noteCount, written, link),
 //         reported(text), failed(error) }
 export function startProgram(canvas, page) {
@@ -25,6 +25,7 @@ export function startProgram(canvas, page) {
     openAudio: (rateHz, blockSamples) => page.openAudio(rateHz, blockSamples),
     audioAllowed: () => page.audioAllowed(),
     audioPending: () => page.audioPending(),
+    audioQueued: () => page.audioQueued(),
     programEnded: (folder, status, startAgain) => page.programEnded(folder, status, startAgain),
     pageReady: () => page.pageReady(),
     melodyChanged: (midi, noteCount, written, link) => page.melodyChanged(midi, noteCount, written, link),
