@@ -597,7 +597,7 @@ class PageTest(unittest.TestCase):
         self.assertFalse(undo.is_displayed())
         melody_button(browser.driver.find_elements(By.CSS_SELECTOR, "[data-melody]")[1], "delete").click()
         browser.wait_for("document.querySelectorAll('[data-melody]').length === 1", what="the older one deleted")
-        self.assertIn("5 notes", browser.driver.find_element(By.ID, "undo").text)
+        self.assertIn("5 notes", browser.driver.find_element(By.ID, "undo-delete").text)
         undo.click()
         browser.wait_for("document.querySelectorAll('[data-melody]').length === 2", what="the melody back")
         self.assertFalse(undo.is_displayed())
@@ -606,7 +606,7 @@ class PageTest(unittest.TestCase):
         self.assertEqual(kept_note_counts(browser), ["1 note", "5 notes"])
         melody_button(browser.driver.find_elements(By.CSS_SELECTOR, "[data-melody]")[1], "delete").click()
         browser.wait_for("document.querySelectorAll('[data-melody]').length === 1", what="the older one deleted")
-        browser.wait_for("document.getElementById('undo').hidden", seconds=30, what="the offer to undo gone")
+        browser.wait_for("document.getElementById('undo-delete').hidden", seconds=30, what="the offer to undo gone")
         browser.driver.refresh()
         browser.wait_for("window.cantorivelle.framesPresented > 0", what="the page again")
         self.assertEqual(kept_note_counts(browser), ["1 note"])
@@ -868,6 +868,299 @@ def line_weights(browser):
         coverage = sum(max(shot.getpixel((shot_x, row))) / peak for row in range(first, last))
         weights.setdefault(colour, []).append(round(coverage, 3))
     return weights
+
+
+def describe_lines(keys):
+    """What the native program headless says of `keys` with --describe, line by line."""
+    result = subprocess.run([NATIVE, "--headless", "--describe"], input=keys, check=True, capture_output=True)
+    return result.stdout.decode().splitlines()
+
+
+def axe_script():
+    """axe-core's script, installed from the npm registry into the build's tool folder once."""
+    folder = os.path.join(os.path.dirname(NATIVE), "web-tools")
+    path = os.path.join(folder, "node_modules", "axe-core", "axe.min.js")
+    if not os.path.exists(path):
+        if shutil.which("npm") is None:
+            raise unittest.SkipTest("npm is missing: axe-core cannot be installed")
+        installed = subprocess.run(["npm", "install", "--prefix", folder, "--no-save", "--no-audit", "--no-fund",
+                                    "--loglevel=error", "axe-core@4"], capture_output=True, text=True)
+        if installed.returncode != 0 or not os.path.exists(path):
+            raise unittest.SkipTest("axe-core could not be installed from the npm registry: " + installed.stderr[-300:])
+    with open(path, encoding="utf-8") as file:
+        return file.read()
+
+
+def axe_violations(browser):
+    """axe-core's violations on the page as it stands: [rule, help, [element]]."""
+    if not browser.state("typeof window.axe === 'object'"):
+        browser.driver.execute_script("""
+            const script = document.createElement('script');
+            script.textContent = arguments[0];
+            document.head.appendChild(script);""", axe_script())
+    browser.driver.set_script_timeout(60)
+    return browser.driver.execute_async_script("""
+        const done = arguments[arguments.length - 1];
+        axe.run(document, {resultTypes: ['violations']})
+          .then(result => done(result.violations.map(v => [v.id, v.help, v.nodes.map(n => n.target.join(' '))])),
+                error => done([['axe failed', String(error), []]]));""")
+
+
+# A stand-in for Web MIDI, in the page before its scripts: navigator.requestMIDIAccess
+# gives an access with one input plugged in; window.midiStandIn plugs more and plays them.
+MIDI_STAND_IN = """
+(() => {
+  const access = {inputs: new Map(), outputs: new Map(), sysexEnabled: false, onstatechange: null};
+  const plug = (id, name) => {
+    const input = {id, name, type: 'input', manufacturer: 'test', state: 'connected', connection: 'closed',
+                   onmidimessage: null};
+    access.inputs.set(id, input);
+    if (access.onstatechange) access.onstatechange({port: input});
+    return input;
+  };
+  plug('first', 'Stand-in keyboard');
+  window.midiStandIn = {
+    asked: 0,
+    plug,
+    // A message from an input, as the browser gives it: false when the page listens to none there.
+    send(id, bytes) {
+      const input = access.inputs.get(id);
+      if (typeof input.onmidimessage !== 'function') return false;
+      input.onmidimessage({data: new Uint8Array(bytes), target: input});
+      return true;
+    },
+  };
+  navigator.requestMIDIAccess = () => {
+    window.midiStandIn.asked += 1;
+    return Promise.resolve(access);
+  };
+})();
+"""
+
+
+def with_script(source, also=None):
+    """A Browser setup that runs `source` in the page before its own scripts (then `also`)."""
+    def setup(driver):
+        driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": source})
+        if also:
+            also(driver)
+    return setup
+
+
+class AccessTest(unittest.TestCase):
+    """The page for a screen reader, the keyboard alone, a MIDI keyboard; undo and redo."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = serve(PAGE)
+        cls.url = f"http://127.0.0.1:{cls.server.server_address[1]}/"
+        cls.work = tempfile.mkdtemp(prefix="cantorivelle-web-access-")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.shutdown()
+        cls.server.server_close()
+        shutil.rmtree(cls.work, ignore_errors=True)
+
+    def open(self, setup=None):
+        browser = Browser(self.url, True, setup)
+        self.addCleanup(browser.close)
+        browser.wait_for("window.cantorivelle.framesPresented > 0", what="the title screen")
+        return browser
+
+    def native_png(self, keys, name):
+        return native_run(keys, os.path.join(self.work, name))["png"]
+
+    def said(self, browser):
+        return browser.state("window.cantorivelle.said.map(line => line.text)")
+
+    def wait_said(self, browser, line, what=None):
+        """Waits until the page has said `line` last."""
+        browser.wait_for(f"window.cantorivelle.said.at(-1)?.text === {json.dumps(line)}", what=what or repr(line))
+
+    def test_axe_finds_nothing_on_the_title_editor_end_and_list_at_both_sizes(self):
+        for setup in (desktop, phone):
+            with self.subTest(setup.__name__):
+                browser = self.open(setup=setup)
+                self.assertEqual(axe_violations(browser), [], "the title screen")
+                browser.end_start_up_waits()
+                browser.press("2", " ")
+                browser.wait_for("document.querySelectorAll('[data-melody]').length === 1", what="the melody kept")
+                self.assertEqual(axe_violations(browser), [], "the editor")
+                browser.press("s")
+                browser.wait_for("window.cantorivelle.ended", what="the end of the run")
+                self.assertEqual(axe_violations(browser), [], "the end")
+                browser.driver.refresh()
+                browser.wait_for("window.cantorivelle.framesPresented > 0", what="the page again")
+                self.assertEqual(browser.state("document.getElementById('melodies').hidden"), False)
+                self.assertEqual(axe_violations(browser), [], "the list of kept melodies")
+
+    def test_tab_walks_every_control_in_order_with_a_ring_and_leaves_the_picture(self):
+        browser = self.open(setup=desktop)
+        browser.end_start_up_waits()
+        browser.press("2", " ")
+        browser.wait_for("document.querySelectorAll('[data-melody]').length === 1", what="the melody kept")
+        # What Tab should reach: each control in sight, in the page's order, the picture first.
+        controls = browser.state("""[...document.querySelectorAll('#view, button, a[href], input')]
+            .filter(e => e.getClientRects().length > 0 && !e.disabled)
+            .map(e => e.id || e.dataset.action || e.textContent)""")
+        self.assertEqual(controls[:6], ["view", "now-toggle", "undo", "redo", "midi-keyboard", "open-file"])
+        browser.state("document.getElementById('view').focus()")
+        reached = []
+        for _ in controls:
+            reached.append(browser.state("""(e => [e.id || e.dataset.action || e.textContent,
+                getComputedStyle(e).outlineStyle, parseFloat(getComputedStyle(e).outlineWidth)])(document.activeElement)"""))
+            browser.press(Keys.TAB)
+        self.assertEqual([name for name, _, _ in reached], controls)
+        for name, style, width in reached:
+            self.assertTrue(style != "none" and width >= 2, (name, style, width))
+        # Shift+Tab comes back to the picture, which then keeps the keys.
+        browser.state("document.getElementById('now-toggle').focus()")
+        ActionChains(browser.driver).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
+        self.assertEqual(browser.state("document.activeElement.id"), "view")
+        said = len(self.said(browser))
+        browser.press("8")
+        browser.wait_for(f"window.cantorivelle.said.length > {said}", what="the box moved")
+
+        # On a button, Space and Enter work the button and write nothing.
+        toggle = browser.driver.find_element(By.ID, "now-toggle")
+        browser.state("document.getElementById('now-toggle').focus()")
+        said = self.said(browser)
+        browser.press(" ")
+        browser.wait_for("document.getElementById('now-toggle').getAttribute('aria-pressed') === 'true'",
+                         what="the line hidden by Space")
+        # Out of sight, still in the accessibility tree and still a live region.
+        seen = "(e => [getComputedStyle(e).display, e.getBoundingClientRect().width > 1])(document.getElementById('now'))"
+        self.assertEqual(browser.state(seen), ["block", False])
+        browser.press(Keys.ENTER)
+        browser.wait_for("document.getElementById('now-toggle').getAttribute('aria-pressed') === 'false'",
+                         what="the line shown by Enter")
+        self.assertEqual(browser.state(seen), ["block", True])
+        self.assertEqual(toggle, browser.driver.switch_to.active_element)
+        self.assertEqual(self.said(browser), said)  # no note was fixed
+
+    def test_the_live_region_says_what_the_native_describe_says_and_names_each_note_heard(self):
+        keys = b"22 b8 c 8 "
+        native = describe_lines(keys + b"s")
+        browser = self.open()
+        now = browser.driver.find_element(By.ID, "now")
+        self.assertEqual([now.get_attribute(name) for name in ("role", "aria-live", "lang")],
+                         ["status", "polite", "fr"])
+        browser.end_start_up_waits()
+        for key in keys.decode():
+            browser.press(key)
+        # Up to the last key, the lines the native program tells (all but its "fin"); #now shows
+        # those the last key told.
+        typed = describe_lines(keys)[:-1]
+        self.wait_said(browser, typed[-1], what="the last key told")
+        self.assertEqual(self.said(browser), typed)
+        self.assertEqual(now.text.splitlines(), ["note fixée", typed[-1]])
+        browser.press("s")
+        browser.wait_for("window.cantorivelle.ended", what="the end of the run")
+        self.assertEqual(self.said(browser), native)
+        # Each note is named as the output reaches it, not when the program queues it.
+        heard = browser.state("""window.cantorivelle.said.filter(line => /^note \\d+ sur/.test(line.text))
+                                 .map(line => line.samplesPlayed)""")
+        self.assertEqual(len(heard), 4)
+        self.assertTrue(all(later > earlier for earlier, later in zip(heard, heard[1:])), heard)
+
+
+    def test_a_midi_keyboard_stand_in_writes_notes_from_every_input(self):
+        # The keys that reach do 3 (middle C) and sol 3 from the first box, as the native
+        # program names each box it moves to.
+        downs = describe_lines(b"2" * 14)
+        boxes = [line.split(",")[0] for line in downs[downs.index("éditeur") + 1:-1]]
+        to_c4, to_g4 = boxes.index("do 3"), boxes.index("sol 3")
+        typed = b"2" * to_c4 + b" " + b"8" * (to_c4 - to_g4) + b" "
+        browser = self.open(setup=with_script(MIDI_STAND_IN))
+        button = browser.driver.find_element(By.ID, "midi-keyboard")
+        self.assertEqual(browser.state("window.midiStandIn.asked"), 0)  # not before the button is pressed
+        button.click()
+        browser.wait_for("document.getElementById('midi-keyboard').textContent.includes('Stand-in keyboard')",
+                         what="the first input listened to")
+        browser.state("window.midiStandIn.plug('second', 'Plugged in later')")
+        browser.wait_for("document.getElementById('midi-keyboard').textContent.includes('Plugged in later')",
+                         what="the input plugged in later listened to")
+        browser.end_start_up_waits()
+
+        send = "return window.midiStandIn.send(arguments[0], arguments[1])"
+        self.assertTrue(browser.driver.execute_script(send, "first", [0x90, 60, 100]))  # C4
+        browser.wait_for("window.cantorivelle.said.some(line => line.text === 'note fixée')", what="C4 fixed")
+        # A note-on of velocity 0 is a note-off; a black key writes nothing and says why.
+        self.assertTrue(browser.driver.execute_script(send, "second", [0x90, 64, 0]))
+        self.assertTrue(browser.driver.execute_script(send, "second", [0x91, 61, 90]))  # C#4, on channel 2
+        browser.wait_for("document.getElementById('error').hidden === false", what="the black key's message")
+        self.assertIn("black key", browser.driver.find_element(By.ID, "error").text)
+        self.wait_said(browser, "do dièse 3, touche noire : la note reste")
+        self.assertTrue(browser.driver.execute_script(send, "second", [0x90, 67, 64]))  # G4, from the later input
+        browser.wait_for_canvas(self.native_png(typed, "midi-typed"))
+        said = self.said(browser)
+        self.assertEqual(said.count("note fixée"), 2)
+
+        # No Web MIDI in this browser: the button says why, and stays where Tab finds it.
+        bare = self.open(setup=with_script("delete Navigator.prototype.requestMIDIAccess;"))
+        self.assertIn("no Web MIDI", bare.driver.find_element(By.ID, "midi-keyboard").text)
+        self.assertEqual(bare.state("document.getElementById('midi-keyboard').getAttribute('aria-disabled')"), "true")
+
+    def test_undo_and_redo_by_buttons_and_keys_and_the_kept_melody_follows(self):
+        three = b"2 8 8 "
+        two, one = b"2 8 ", b"2 "
+        pictures = {name: self.native_png(keys, f"undo-{name}") for name, keys in
+                    (("three", three), ("two", two), ("one", one))}
+        browser = self.open()
+        browser.end_start_up_waits()
+        browser.press(*three.decode())
+        browser.wait_for("document.querySelector('[data-melody] .notes')?.textContent === '3 notes'",
+                         what="three notes kept")
+        def ctrl_z():
+            ActionChains(browser.driver).key_down(Keys.CONTROL).send_keys("z").key_up(Keys.CONTROL).perform()
+
+        def ctrl_shift_z():
+            (ActionChains(browser.driver).key_down(Keys.CONTROL).key_down(Keys.SHIFT).send_keys("z")
+             .key_up(Keys.SHIFT).key_up(Keys.CONTROL).perform())
+
+        steps = [
+            (lambda: browser.driver.find_element(By.ID, "undo").click(), "two", "2 notes", "note retirée, 2 notes écrites"),
+            (ctrl_z, "one", "1 note", "note retirée, 1 note écrite"),
+            (ctrl_shift_z, "two", "2 notes", "note rétablie, 2 notes écrites"),
+            (lambda: browser.driver.find_element(By.ID, "redo").click(), "three", "3 notes",
+             "note rétablie, 3 notes écrites"),
+        ]
+        for act, picture, kept, line in steps:
+            with self.subTest(line):
+                act()
+                browser.wait_for_canvas(pictures[picture])
+                browser.wait_for(f"document.querySelector('[data-melody] .notes').textContent === '{kept}'",
+                                 what=f"the kept melody with {kept}")
+                self.assertIn(line, self.said(browser))
+                self.assertEqual(browser.state("document.querySelectorAll('[data-melody]').length"), 1)
+        # Nothing more to bring back: said, and nothing changes.
+        browser.driver.find_element(By.ID, "redo").click()
+        browser.wait_for("document.getElementById('error').hidden === false", what="nothing to redo")
+        self.assertIn("redo", browser.driver.find_element(By.ID, "error").text)
+        # A note fixed after an undo: what was taken back stays gone.
+        browser.driver.find_element(By.ID, "undo").click()
+        browser.wait_for_canvas(pictures["two"])
+        browser.state("document.getElementById('view').focus()")
+        browser.press("8", " ")
+        browser.wait_for("document.querySelector('[data-melody] .notes').textContent === '3 notes'",
+                         what="a new third note kept")
+        browser.state("document.getElementById('error').hidden = true")
+        ctrl_shift_z()
+        browser.wait_for("document.getElementById('error').hidden === false", what="the redo refused")
+        self.assertIn("redo", browser.driver.find_element(By.ID, "error").text)
+        # Everything taken back, one press after another: no melody is kept, until a redo brings it back.
+        said = len(self.said(browser))
+        for _ in range(3):
+            ctrl_z()
+        browser.wait_for("window.cantorivelle.said.some(line => line.text === 'note retirée, 0 notes écrites')",
+                         what="back to no note")
+        self.assertEqual([line for line in self.said(browser)[said:] if line.startswith("note retirée")],
+                         ["note retirée, 2 notes écrites", "note retirée, 1 note écrite", "note retirée, 0 notes écrites"])
+        browser.wait_for("document.querySelectorAll('[data-melody]').length === 0", what="no melody kept")
+        ctrl_shift_z()
+        browser.wait_for("document.querySelector('[data-melody] .notes')?.textContent === '1 note'",
+                         what="the melody kept again")
 
 
 if __name__ == "__main__":

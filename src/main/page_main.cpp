@@ -2,10 +2,14 @@
 // the native program keeps (MIDI, MusicXML, WAV, PNG), offered as downloads
 // when a run ends. The page starts runs: afresh, or with a melody typed in
 // (opened, kept, shared or just played), and hears of each note fixed, to
-// keep the melody and give its link.
+// keep the melody and give its link. It is told in French what the screen
+// shows, as --describe tells it; it hands on its undo and redo, and the
+// messages of a MIDI keyboard.
 #include <emscripten/emscripten.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <deque>
 #include <fstream>
 #include <iterator>
 #include <iostream>
@@ -22,7 +26,9 @@
 #include "hosts/web/web_host.h"
 #include "main/composed_run.h"
 #include "main/finished_run.h"
+#include "main/midi_keys.h"
 #include "main/notices.h"
+#include "main/run_transcript.h"
 #include "program/program_state.h"
 #include "program/score_rules.h"
 
@@ -31,6 +37,8 @@ void cantorivelle_offer_downloads_and_wait(const char* folder, int status);
 void cantorivelle_timed_wait_began(int seconds);
 void cantorivelle_page_ready();
 void cantorivelle_melody_changed(const std::uint8_t* midi, int midiBytes, int noteCount, int written, const char* link);
+void cantorivelle_say(const char* line);
+void cantorivelle_wake();
 }
 
 namespace cantorivelle {
@@ -50,6 +58,8 @@ constexpr std::pair<OutputKind, const char*> kDownloadFiles[] = {
 constexpr const char* kOpenedMidi = "/open/melody.mid";
 constexpr const char* kOpenedLink = "/open/link";
 
+class PageSite;
+
 // What the page asked of the next run.
 struct RunRequest {
   TypedMelody melody;
@@ -58,7 +68,10 @@ struct RunRequest {
 };
 
 RunRequest nextRun;
+// The run in progress, for the page's calls.
 WebHost* runningHost = nullptr;
+PageSite* runningSite = nullptr;
+MidiKeys* runningMidiKeys = nullptr;
 
 std::string downloadPath(const char* name) { return std::string(kDownloads) + "/" + name; }
 
@@ -73,7 +86,9 @@ std::string readText(const char* path) {
 }
 
 // Tells the page of the melody once the keys typed ahead are read, and again
-// after each note fixed: between two keys the melody is whole.
+// after each note fixed or taken back: between two keys the melody is whole.
+// Once it differs from the melody typed in, it is written (and stays so,
+// back to the same number of notes or to none).
 class MelodyReports final : public RunWatcher {
  public:
   explicit MelodyReports(int typedNotes) : typedNotes_(typedNotes) {}
@@ -84,13 +99,15 @@ class MelodyReports final : public RunWatcher {
     reported_ = count;
     const std::optional<std::vector<std::uint8_t>> midi = encodeMidi(state.scoreTable);
     const std::string link = encodeMelodyLink(state.scoreTable);
+    written_ = written_ || count != typedNotes_;
     cantorivelle_melody_changed(midi ? midi->data() : nullptr, midi ? static_cast<int>(midi->size()) : 0, count,
-                                count != typedNotes_ ? 1 : 0, link.c_str());
+                                written_ ? 1 : 0, link.c_str());
   }
 
  private:
   int typedNotes_;
   int reported_ = -1;
+  bool written_ = false;
 };
 
 // The page's machine.
@@ -111,11 +128,22 @@ class PageSite final : public RunSite {
     host_.holdFinalPicture(io_ != nullptr ? io_->finalScreen() : std::nullopt);
     host_.closeAudio();
   }
+  // The page's undo and redo, each in its turn, when the editor next asks for a key.
+  void askEdit(EditCommand command) { edits_.push_back(command); }
+  std::optional<EditCommand> takeEditCommand() override {
+    if (edits_.empty()) return std::nullopt;
+    const EditCommand command = edits_.front();
+    edits_.pop_front();
+    return command;
+  }
+  // The run starts again with its melody typed back: its start-up screens pass at once.
+  void startingAgain() override { passTimedWaits_ = true; }
 
  private:
   WebHost host_;
   bool passTimedWaits_;
   const DisplayServices* io_ = nullptr;
+  std::deque<EditCommand> edits_;
 };
 
 // The run's files, offered as downloads: the same bytes as the program's own
@@ -158,11 +186,19 @@ int runOnce(const ConsoleFont& font, const RunRequest& request) {
   PageSite site(font, request.passTimedWaits);
   Downloads downloads;
   MelodyReports reports(request.melody.noteCount);
-  RunPlan plan{site, downloads, standardErrorNotices(), {&reports}, request.melody.keys, &font};
+  RunTranscript transcript([](const std::string& line) { cantorivelle_say(line.c_str()); });
+  MidiKeys midiKeys(standardErrorNotices(), [&transcript](const std::string& line) { transcript.say(line); });
+  RunPlan plan{site, downloads, standardErrorNotices(), {&reports, &transcript, &midiKeys}, request.melody.keys, &font};
   if (request.play) plan.typedKeys.push_back(std::string(kKeyPlay));
   runningHost = &site.webHost();
+  runningSite = &site;
+  runningMidiKeys = &midiKeys;
   struct Leaving {
-    ~Leaving() { runningHost = nullptr; }
+    ~Leaving() {
+      runningHost = nullptr;
+      runningSite = nullptr;
+      runningMidiKeys = nullptr;
+    }
   } leaving;
   return runComposed(plan);
 }
@@ -195,6 +231,30 @@ extern "C" EMSCRIPTEN_KEEPALIVE void cantorivelle_start_prepared(int play, int p
   nextRun.play = play != 0;
   nextRun.passTimedWaits = passTimedWaits != 0;
   if (cantorivelle::runningHost != nullptr) cantorivelle::runningHost->abandonRun();
+}
+
+// The page's undo (0) or redo (1): the last fixed note taken back or brought
+// back when the editor next asks for a key.
+extern "C" EMSCRIPTEN_KEEPALIVE void cantorivelle_edit(int redo) {
+  using namespace cantorivelle;
+  if (runningSite == nullptr) return;
+  runningSite->askEdit(redo != 0 ? EditCommand::redo : EditCommand::undo);
+  cantorivelle_wake();
+}
+
+// One message of a MIDI keyboard, of `count` bytes (1 to 3).
+extern "C" EMSCRIPTEN_KEEPALIVE void cantorivelle_midi_message(int status, int data1, int data2, int count) {
+  using namespace cantorivelle;
+  if (runningMidiKeys == nullptr || count <= 0) return;
+  const std::uint8_t bytes[] = {static_cast<std::uint8_t>(status), static_cast<std::uint8_t>(data1),
+                                static_cast<std::uint8_t>(data2)};
+  runningMidiKeys->read(bytes, static_cast<std::size_t>(std::min(count, 3)));
+  cantorivelle_wake();
+}
+
+// The page's output has played `count` more of the samples it was given.
+extern "C" EMSCRIPTEN_KEEPALIVE void cantorivelle_samples_played(int count) {
+  if (cantorivelle::runningHost != nullptr && count > 0) cantorivelle::runningHost->samplesPlayed(static_cast<std::size_t>(count));
 }
 
 int main() {

@@ -1,8 +1,8 @@
 // The page's side of the web host: the canvas, the waits that hand the
 // thread back to the browser, and the audio. The page itself (page/program.js)
 // provides Module.onPresent, Module.openAudio, Module.audioAllowed,
-// Module.audioPending, Module.audioQueued, Module.programEnded, Module.pageReady and
-// Module.melodyChanged.
+// Module.audioPending, Module.audioQueued, Module.programEnded, Module.pageReady,
+// Module.melodyChanged and Module.said.
 mergeInto(LibraryManager.library, {
   cantorivelle_present: function(rgba, width, height) {
     var canvas = Module['canvas'];
@@ -74,6 +74,11 @@ mergeInto(LibraryManager.library, {
   // The program is about to begin its first run.
   cantorivelle_page_ready: function() {
     Module['pageReady']();
+  },
+
+  // A line of the run told in French: what the screen shows, as --describe tells it.
+  cantorivelle_say: function(line) {
+    Module['said'](UTF8ToString(line));
   },
 
   // The melody of the run, as a MIDI file (none before the first note) and a

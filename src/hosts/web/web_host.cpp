@@ -104,6 +104,15 @@ std::size_t WebHost::fillAudio(std::size_t count) {
   return taken;
 }
 
+void WebHost::samplesPlayed(std::size_t count) {
+  samplesPlayed_ += count;
+  followTones();
+}
+
+void WebHost::followTones() {
+  for (std::size_t started = speaker_.tonesSoundingBy(samplesPlayed_); started > 0; --started) toneStarted();
+}
+
 void WebHost::drainByClock() {
   if (cantorivelle_audio_allowed()) {
     drainingByClock_ = false;
@@ -124,7 +133,9 @@ void WebHost::drainByClock() {
       break;
     }
     drainedSamples_ += taken;
+    samplesPlayed_ += taken;  // as good as played: the sound is held off
   }
+  followTones();
 }
 
 void WebHost::yieldToPage(int timeoutMs) {

@@ -79,6 +79,9 @@ class WebHost final : public Host, private SpeakerPace {
   // floats, and returns how many there were.
   std::size_t fillAudio(std::size_t count);
   const float* audioBlock() const { return audioBlock_.data(); }
+  // The output has played `count` more of the samples taken: each tone whose
+  // onset it has now reached is told to have started.
+  void samplesPlayed(std::size_t count);
 
  private:
   // Shows any change, then gives the page the thread until an event comes
@@ -90,6 +93,7 @@ class WebHost final : public Host, private SpeakerPace {
   void drainByClock();
   // The program turns from its sound to something else: the sound queued ahead plays out to the short lead.
   void catchUp();
+  void followTones();
   Cycles clockNow() override { return now(); }
   bool waitForOutput() override;
   bool waitForClock(Cycles deadline) override;
@@ -113,6 +117,8 @@ class WebHost final : public Host, private SpeakerPace {
   bool drainingByClock_ = false;
   std::int64_t drainStartUs_ = 0;
   std::uint64_t drainedSamples_ = 0;
+  // The samples played so far: by the page's output, or emptied by the clock.
+  std::uint64_t samplesPlayed_ = 0;
 };
 
 }  // namespace cantorivelle

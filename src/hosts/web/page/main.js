@@ -6,8 +6,11 @@ import { watchCapsLock } from './caps_lock.js';
 import { clearError, showError } from './messages.js';
 import { melodyShelf } from './melody_shelf.js';
 import { setUpOpenFile } from './open_file.js';
+import { setUpMidiKeyboard } from './midi_keyboard.js';
+import { nowLine } from './now_line.js';
 import { pageAudio } from './page_audio.js';
 import { workOffline } from './page_offline.js';
+import { routeKeys } from './page_keys.js';
 import { pageWatch, watchNewRun } from './page_watch.js';
 import { startProgram } from './program.js';
 import { runEnd } from './run_end.js';
@@ -23,6 +26,7 @@ const notice = document.getElementById('notice');
 const picture = sharpView(screen, view, document.getElementById('picture'));
 const link = shareLink(document.getElementById('share-status'));
 const shelf = melodyShelf(document.getElementById('melodies'), document.getElementById('storage-notice'));
+const now = nowLine(document.getElementById('now'), document.getElementById('now-toggle'));
 let audio = null;
 let melodyId = null;        // the kept melody this run writes to
 let resumeAfterEnd = null;  // set while the program waits after a run
@@ -48,6 +52,11 @@ function openAudio(rateHz, blockSamples) {
       watch.soundingLevel += level;
     },
     underran: (count) => { watch.underruns += count; },
+    // The program names each note as the output reaches it.
+    played: (count) => {
+      watch.samplesPlayed += count;
+      program.samplesPlayed(count);
+    },
   });
   // A blocked context stays suspended: say so until the first key or click.
   setTimeout(() => { notice.hidden = audio.allowed(); }, 100);
@@ -92,12 +101,25 @@ const program = startProgram(screen, {
     typeLinkIn(false);
   },
 
-  // After each note fixed, and once a melody typed in is: keep it and link to it.
-  // A note written is the user going on: what was refused before is old news.
+  // After each note fixed or taken back, and once a melody typed in is: keep it and link to it.
+  // A note written is the user going on: what was refused before is old news. A melody with its
+  // last note taken back is no melody to keep, until a redo brings it back.
   melodyChanged(midi, noteCount, written, text) {
     link.update(noteCount, text);
-    if (written) clearError();
-    if (written && midi) melodyId = shelf.keep(melodyId, midi, noteCount, text);
+    if (!written) return;
+    clearError();
+    if (midi) {
+      melodyId = shelf.keep(melodyId, midi, noteCount, text);
+    } else if (melodyId !== null) {
+      shelf.forget(melodyId);
+      link.hide();
+    }
+  },
+
+  // What the screen shows, told in French.
+  said(line) {
+    watch.said.push({ text: line, samplesPlayed: watch.samplesPlayed });
+    now.say(line);
   },
 
   reported: showError,
@@ -152,7 +174,7 @@ function runMelody(midi, how) {
   beginRun(how === 'play', true);
 }
 
-const undo = undoDelete(document.getElementById('undo'), document.getElementById('undo-said'),
+const undo = undoDelete(document.getElementById('undo-delete'), document.getElementById('undo-said'),
                         document.getElementById('undo-button'));
 shelf.actions = {
   deleted(melody) {
@@ -184,6 +206,12 @@ setUpOpenFile(document.getElementById('open-file'), (file) => {
     beginRun(false, false);
   }, showError);
 });
+
+// Undo and redo, by their buttons and by Ctrl+Z / Ctrl+Shift+Z.
+routeKeys((redo) => program.edit(redo));
+document.getElementById('undo').addEventListener('click', () => program.edit(false));
+document.getElementById('redo').addEventListener('click', () => program.edit(true));
+setUpMidiKeyboard(document.getElementById('midi-keyboard'), (bytes) => program.midiMessage(bytes));
 
 setUpTouchKeys(document.getElementById('touch-keys'), document.getElementById('keys-toggle'));
 watchCapsLock(document.getElementById('caps-lock'));

@@ -65,6 +65,11 @@ export function melodyShelf(list, notice) {
       if (write(melodies)) shelf.show();
     },
 
+    // The melody under `id` kept no more.
+    forget(id) {
+      if (write(read().filter((melody) => melody.id !== id))) shelf.show();
+    },
+
     show() {
       const melodies = read().sort((a, b) => b.changed - a.changed);
       list.textContent = '';

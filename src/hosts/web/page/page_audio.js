@@ -16,7 +16,7 @@
 // does anything but sound, waits until queued() is back to a short lead.
 // program: { fill(count) -> Float32Array of the samples taken (maybe fewer, maybe none) }
 // watcher: { allowedChanged(allowed), outputChosen(name), heard(soundingSamples, soundingLevel),
-//            underran(count) }
+//            underran(count), played(samples) }
 export function pageAudio(rateHz, blockSamples, program, watcher) {
   // What the worklet may hold: a second, to ride over the page's thread being kept from
   // running (a long task, a garbage collection, a busy machine) with room to spare.
@@ -100,6 +100,7 @@ export function pageAudio(rateHz, blockSamples, program, watcher) {
   function onWorkletReport(event) {
     var report = event.data;
     queued = Math.max(0, queued - report.taken);
+    watcher.played(report.taken);
     watcher.heard(report.soundingSamples, report.soundingLevel);
     if (report.underruns) watcher.underran(report.underruns);
     pump();
@@ -129,6 +130,7 @@ export function pageAudio(rateHz, blockSamples, program, watcher) {
         }
       }
       watcher.heard(sounding, level);
+      watcher.played(block.length);
       if (block.length === 0 && streaming) stop();
     };
     processor.connect(context.destination);

@@ -13,6 +13,8 @@ export function pageWatch() {
     ended: false,          // the run has ended and its files are offered
     status: null,          // its exit status
     program: null,         // emscripten's module
+    said: [],              // each line #now was told: {text, samplesPlayed}
+    samplesPlayed: 0,      // the samples of this run the output has played
   };
   window.cantorivelle = state;
   return state;
@@ -25,4 +27,6 @@ export function watchNewRun(state) {
   state.soundingLevel = 0;
   state.underruns = 0;
   state.status = null;
+  state.said = [];
+  state.samplesPlayed = 0;
 }

@@ -11,7 +11,7 @@ const kOpenedLink = '/open/link';
 // canvas: where the program draws, one pixel a pixel.
 // page: { present(), openAudio(rateHz, blockSamples), audioAllowed(), audioPending(), audioQueued(),
 //         programEnded(folder, status, startAgain), pageReady(), melodyChanged(midi, noteCount, written, link),
-//         reported(text), failed(error) }
+//         said(line), reported(text), failed(error) }
 export function startProgram(canvas, page) {
   // Emscripten's module: its settings, and the calls page_library.js makes by these names.
   const module = {
@@ -29,6 +29,7 @@ export function startProgram(canvas, page) {
     programEnded: (folder, status, startAgain) => page.programEnded(folder, status, startAgain),
     pageReady: () => page.pageReady(),
     melodyChanged: (midi, noteCount, written, link) => page.melodyChanged(midi, noteCount, written, link),
+    said: (line) => page.said(line),
   };
 
   // A melody left for the next run: null when the program takes it, or else why not.
@@ -37,6 +38,9 @@ export function startProgram(canvas, page) {
     const refusal = module._cantorivelle_prepare_melody(source);
     return refusal ? module.UTF8ToString(refusal) : null;
   }
+
+  // Until the program has loaded, the page's calls have nothing to act on.
+  const loaded = () => typeof module._cantorivelle_edit === 'function';
 
   createCantorivelle(module).catch((error) => page.failed(error));
 
@@ -55,6 +59,19 @@ export function startProgram(canvas, page) {
       const taken = module._cantorivelle_fill_audio(count);
       const from = module._cantorivelle_audio_block() >> 2;
       return module.HEAPF32.slice(from, from + taken);
+    },
+    // The last fixed note taken back (redo false) or brought back (redo true), in the editor.
+    edit(redo) {
+      if (loaded()) module._cantorivelle_edit(redo ? 1 : 0);
+    },
+    // One message from a MIDI keyboard (messages longer than three bytes are none of the editor's).
+    midiMessage(bytes) {
+      if (!loaded() || bytes.length === 0 || bytes.length > 3) return;
+      module._cantorivelle_midi_message(bytes[0], bytes[1] ?? 0, bytes[2] ?? 0, bytes.length);
+    },
+    // The output has played `count` more samples of the program's sound.
+    samplesPlayed(count) {
+      module._cantorivelle_samples_played(count);
     },
     // A file the run left, or null.
     readFile: (path) => (module.FS.analyzePath(path).exists ? module.FS.readFile(path) : null),
