@@ -1,6 +1,6 @@
 // Where the window's picture goes and how much of its enlargement is by
 // whole multiples, for the sizes people give the window.
-#include "hosts/sdl/sharp_scaling.h"
+#include "hosts/sharp_scaling.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,19 @@
 #include "main/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <climits>
 #include <iostream>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "files/quoted_path.h"
 #include "machine/console_font.h"
+#include "main/composed_run.h"
+#include "program/score_rules.h"
 
 namespace cantorivelle {
 namespace {
@@ -63,6 +68,34 @@ bool namesStandardOutput(const std::string& path) {
   return false;
 }
 
+// The editor's keys, and the window's own, as --help lists them from their
+// tables, in lines of at most `width` characters.
+std::string editorKeysHelp(std::size_t width) {
+  std::vector<std::string> entries;
+  for (const EditorKey& key : kEditorKeys) entries.push_back(std::string(key.named) + ": " + std::string(key.does));
+  for (const EditKeyHelp& key : kEditKeys) {
+    entries.push_back(std::string(key.named) + ": " + std::string(key.briefly));
+  }
+  std::string text = "Keys:";
+  std::size_t lineStart = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::string entry = entries[i] + (i + 1 == entries.size() ? "." : ";");
+    for (std::size_t at = 0; at < entry.size();) {
+      const std::size_t end = std::min(entry.find(' ', at), entry.size());
+      const std::string_view word = std::string_view(entry).substr(at, end - at);
+      if (text.size() - lineStart + 1 + word.size() > width) {
+        text += '\n';
+        lineStart = text.size();
+      } else {
+        text += ' ';
+      }
+      text += word;
+      at = end + 1;
+    }
+  }
+  return text;
+}
+
 }  // namespace
 
 std::optional<RunOptions> parseCommandLine(int argc, const char* const* argv) {
@@ -76,12 +109,10 @@ std::optional<RunOptions> parseCommandLine(int argc, const char* const* argv) {
       "new file a run, named by its start time (2026-12-24-091502.mid). At the end, standard error names it.\n"
       "The newest kept melody is looked for in both folders by --continue. A run that fixes no note keeps\n"
       "nothing; a headless run keeps nothing without --keep.\n"
-      "\n"
-      "Keys: keypad 8 (Num Lock on) or 8 moves the note up a step, keypad 2 or 2 down; b makes it a half\n"
-      "note, n a quarter, c an eighth beamed to the note before; space fixes it and moves on; s ends the\n"
-      "melody and plays it; q quits without playing. In the window, Ctrl+Z takes back the last fixed note\n"
-      "and Ctrl+Shift+Z brings it back; a white key of a MIDI keyboard (--midi-in) from F2 to G5 fixes\n"
-      "that note with the value chosen by b, n or c.");
+      "\n" +
+      editorKeysHelp(104) +
+      "\nA white key of a MIDI keyboard (--midi-in) from F2 to G5 fixes that note with the value chosen by b,\n"
+      "n or c.");
   app.set_version_flag("--version", std::string("cantorivelle ") + CANTORIVELLE_VERSION);
   app.add_flag("--headless", options.headless,
                "Run on the simulated machine: no window, no sound card, keys from standard input");

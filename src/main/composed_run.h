@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "machine/console_font.h"
@@ -22,6 +23,26 @@
 #include "program/program_state.h"
 
 namespace cantorivelle {
+
+// Undo and redo, keys the old program never reads, as the user is told of
+// them: the README's table of keys, --help and the page's line of keys are
+// made from it.
+struct EditKeyHelp {
+  std::string_view named;    // how the key is named in full
+  std::string_view does;     // what it does, in full
+  std::string_view shown;    // the key's short name
+  std::string_view briefly;  // what it does, in a few words
+};
+
+inline constexpr EditKeyHelp kEditKeys[] = {
+    {"Ctrl+Z (window and page)",
+     "takes back the last fixed note: the melody starts again without it, the note box where that note was, "
+     "just as `--open FILE --notes N` with one note fewer would (the start-up screens pass at once); the kept "
+     "melody follows",
+     "Ctrl+Z", "takes back the last fixed note"},
+    {"Ctrl+Shift+Z (window and page)", "brings the note taken back again, until another note is fixed",
+     "Ctrl+Shift+Z", "brings it back"},
+};
 
 // What differs from one host to another. A run may start again (after an
 // undo or a redo) on the same site: attach is then called again with the

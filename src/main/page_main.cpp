@@ -15,6 +15,8 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <stdexcept>
 #include <utility>
 
@@ -28,6 +30,7 @@
 #include "main/finished_run.h"
 #include "main/midi_keys.h"
 #include "main/notices.h"
+#include "main/page_rules.h"
 #include "main/run_transcript.h"
 #include "program/program_state.h"
 #include "program/score_rules.h"
@@ -45,14 +48,6 @@ namespace cantorivelle {
 namespace {
 
 constexpr const char* kDownloads = "/downloads";
-
-// The run's files, by the names the page offers them under.
-constexpr std::pair<OutputKind, const char*> kDownloadFiles[] = {
-    {OutputKind::wav, "melody.wav"},
-    {OutputKind::midi, "melody.mid"},
-    {OutputKind::musicXml, "melody.musicxml"},
-    {OutputKind::screenshot, "melody.png"},
-};
 
 // Where the page leaves a melody for the next run: a MIDI file's bytes or a link's text.
 constexpr const char* kOpenedMidi = "/open/melody.mid";
@@ -73,7 +68,7 @@ WebHost* runningHost = nullptr;
 PageSite* runningSite = nullptr;
 MidiKeys* runningMidiKeys = nullptr;
 
-std::string downloadPath(const char* name) { return std::string(kDownloads) + "/" + name; }
+std::string downloadPath(std::string_view name) { return std::string(kDownloads) + "/" + std::string(name); }
 
 std::vector<std::uint8_t> readWhole(const char* path) {
   std::ifstream file(path, std::ios::binary);
@@ -158,12 +153,14 @@ class Downloads final : public RunFiles {
   bool complete(const DisplayServices& io, const ProgramState& state, const ConsoleFont* font) override {
     const FinishedRun run{io, state, font, &wav_, &wavBytes_};
     bool allWritten = true;
-    for (const auto& [kind, name] : kDownloadFiles) {
-      if (kind == OutputKind::wav && wav_.samplesWritten() == 0) continue;  // nothing sounded: no silent file
+    for (const DownloadFile& file : kDownloadFiles) {
+      if (file.kind == OutputKind::wav && wav_.samplesWritten() == 0) continue;  // nothing sounded: no silent file
       try {
-        if (const std::optional<std::vector<std::uint8_t>> bytes = finishedRunBytes(kind, run)) save(name, *bytes);
+        if (const std::optional<std::vector<std::uint8_t>> bytes = finishedRunBytes(file.kind, run)) {
+          save(file.name, *bytes);
+        }
       } catch (const std::runtime_error& error) {
-        standardErrorNotices().notice(std::string(name) + ": " + error.what(), NoticeKind::error);
+        standardErrorNotices().notice(std::string(file.name) + ": " + error.what(), NoticeKind::error);
         allWritten = false;
       }
     }
@@ -171,7 +168,7 @@ class Downloads final : public RunFiles {
   }
 
  private:
-  static void save(const char* name, const std::vector<std::uint8_t>& bytes) {
+  static void save(std::string_view name, const std::vector<std::uint8_t>& bytes) {
     std::ofstream file(downloadPath(name), std::ios::binary);
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!file.flush()) throw std::runtime_error("cannot write it");
@@ -204,7 +201,7 @@ int runOnce(const ConsoleFont& font, const RunRequest& request) {
 }
 
 void removeDownloads() {
-  for (const auto& file : kDownloadFiles) std::remove(downloadPath(file.second).c_str());
+  for (const DownloadFile& file : kDownloadFiles) std::remove(downloadPath(file.name).c_str());
 }
 
 }  // namespace
@@ -224,6 +221,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* cantorivelle_prepare_melody(int sour
   }
   nextRun.melody = std::get<TypedMelody>(typed);
   return nullptr;
+}
+
+// What the page shows of the program's rules (main/page_rules.h), as JSON.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* cantorivelle_page_rules() {
+  static const std::string rules = cantorivelle::pageRulesJson();
+  return rules.c_str();
 }
 
 // Starts the next run now: the run in progress, if any, is left.

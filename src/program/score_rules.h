@@ -63,6 +63,28 @@ inline constexpr std::string_view kKeyFix = " ";
 inline constexpr std::string_view kKeyPlay = "s";  // lower case only, as "q"
 inline constexpr std::string_view kKeyQuit = "q";
 
+// The editor's keys as the user is told of them: the README's table, --help
+// and the page's keys (its line of keys and its on-screen keys) are made from it.
+struct EditorKey {
+  std::string_view key;         // what the editor compares
+  std::string_view named;       // how the key is named in full
+  std::string_view does;        // what it does, in full
+  std::string_view shown;       // the key's short name
+  std::string_view briefly;     // what it does, in a word or two
+  std::string_view touchLabel;  // the on-screen key's label
+};
+
+inline constexpr std::array<EditorKey, 8> kEditorKeys{{
+    {kKeyUp, "keypad 8 (Num Lock on), or 8", "moves the note one step up", "8", "up", "8 \u2191"},
+    {kKeyDown, "keypad 2 (Num Lock on), or 2", "moves the note one step down", "2", "down", "2 \u2193"},
+    {kHalfNote.key, "b", "makes the note a half note (hollow box)", "b", "half note", "b \u00BD"},
+    {kQuarterNote.key, "n", "makes it a quarter note (filled box)", "n", "quarter note", "n \u00BC"},
+    {kEighthNote.key, "c", "makes it an eighth note, beamed to the note before", "c", "eighth note", "c \u215B"},
+    {kKeyFix, "space", "fixes the note and moves on to the next position", "space", "fix the note", "Fix"},
+    {kKeyPlay, "s", "ends the melody and plays it", "s", "play", "s Play"},
+    {kKeyQuit, "q", "quits without playing", "q", "quit", "q Quit"},
+}};
+
 // The score on the screen, in pixels, y growing downwards. Three systems of
 // 40 positions, row = k + 40 x s of the ScoreTable for position k = 1 .. 40
 // (x = 15 k) of system s = 0 .. 2 (stem top 30, 170, 310).

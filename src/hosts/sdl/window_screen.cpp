@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "hosts/sdl/sharp_scaling.h"
+#include "hosts/sharp_scaling.h"
 #include "hosts/sdl/window_host.h"
 #include "icon/app_icon.h"
 #include "machine/screen_image.h"

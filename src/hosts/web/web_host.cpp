@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
+#include "hosts/sharp_scaling.h"
 #include "machine/elapsed_cycles.h"
 #include "machine/screen_image.h"
 #include "machine/text_renderer.h"
@@ -256,4 +258,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE int cantorivelle_fill_audio(int count) {
 
 extern "C" EMSCRIPTEN_KEEPALIVE const float* cantorivelle_audio_block() {
   return cantorivelle::activeHost == nullptr ? nullptr : cantorivelle::activeHost->audioBlock();
+}
+
+// How the page's picture grows into a box of the page (device pixels), as
+// the window's does: the 4:3 area (x, y, width, height) and the whole
+// multiples (x, y) of the source, in six ints.
+extern "C" EMSCRIPTEN_KEEPALIVE const int* cantorivelle_sharp_scaling(int sourceWidth, int sourceHeight, int boxWidth,
+                                                                      int boxHeight) {
+  static int result[6];
+  const cantorivelle::SharpScaling scaling = cantorivelle::sharpScaling(sourceWidth, sourceHeight, boxWidth, boxHeight);
+  const cantorivelle::PictureArea& area = scaling.area;
+  const int values[6] = {area.x, area.y, area.width, area.height, scaling.wholeX, scaling.wholeY};
+  std::copy(std::begin(values), std::end(values), result);
+  return result;
 }

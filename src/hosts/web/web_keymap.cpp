@@ -88,4 +88,13 @@ bool pageKeepsKey(const WebKeyEvent& event) {
   return entry && !entry->empty();
 }
 
+std::string webCodeOf(std::string_view text) {
+  if (text.size() != 1) return "";
+  const char c = text[0];
+  if (c >= '0' && c <= '9') return std::string("Digit") + c;
+  if (c >= 'a' && c <= 'z') return std::string("Key") + static_cast<char>(c - 'a' + 'A');
+  if (c == ' ') return "Space";
+  return "";
+}
+
 }  // namespace cantorivelle

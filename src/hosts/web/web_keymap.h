@@ -29,4 +29,9 @@ std::optional<std::string> translateWebKeyDown(const WebKeyEvent& event);
 // (reload, full screen, its tools), though the program reads them too.
 bool pageKeepsKey(const WebKeyEvent& event);
 
+// The code of the key that types `text` (a digit, a lower-case letter or a
+// space) on a US layout: what the page's on-screen keys give as theirs. An
+// empty code for any other text.
+std::string webCodeOf(std::string_view text);
+
 }  // namespace cantorivelle

@@ -16,17 +16,17 @@ import { startProgram } from './program.js';
 import { runEnd } from './run_end.js';
 import { shareLink } from './share_link.js';
 import { sharpView } from './sharp_view.js';
-import { setUpTouchKeys } from './touch_keys.js';
+import { addTouchKeys, setUpTouchKeys } from './touch_keys.js';
 import { undoDelete } from './undo_delete.js';
 
 const watch = pageWatch();
 const screen = document.getElementById('screen');
 const view = document.getElementById('view');
 const notice = document.getElementById('notice');
-const picture = sharpView(screen, view, document.getElementById('picture'));
 const link = shareLink(document.getElementById('share-status'));
 const shelf = melodyShelf(document.getElementById('melodies'), document.getElementById('storage-notice'));
 const now = nowLine(document.getElementById('now'), document.getElementById('now-toggle'));
+let picture = null;
 let audio = null;
 let melodyId = null;        // the kept melody this run writes to
 let resumeAfterEnd = null;  // set while the program waits after a run
@@ -74,6 +74,15 @@ const end = runEnd({
 });
 
 const program = startProgram(screen, {
+  // What the page shows of the program's rules comes from the program's own tables.
+  started(rules, sharpScaling) {
+    picture = sharpView(screen, view, document.getElementById('picture'), sharpScaling);
+    const keys = [...rules.keys, rules.passWait];
+    document.getElementById('keys').textContent =
+      `Keys: ${[...keys, ...rules.editKeys].map(({ shown, briefly }) => `${shown} ${briefly}`).join(' · ')}`;
+    addTouchKeys(document.getElementById('touch-keys'), keys);
+    end.offer(rules);
+  },
   present() {
     picture.draw();
     watch.lastPresentMs = performance.now();
@@ -213,7 +222,7 @@ document.getElementById('undo').addEventListener('click', () => program.edit(fal
 document.getElementById('redo').addEventListener('click', () => program.edit(true));
 setUpMidiKeyboard(document.getElementById('midi-keyboard'), (bytes) => program.midiMessage(bytes));
 
-setUpTouchKeys(document.getElementById('touch-keys'), document.getElementById('keys-toggle'));
+setUpTouchKeys(document.getElementById('keys-toggle'));
 watchCapsLock(document.getElementById('caps-lock'));
 workOffline();
 view.focus();

@@ -9,13 +9,17 @@ const kOpenedMidi = '/open/melody.mid';
 const kOpenedLink = '/open/link';
 
 // canvas: where the program draws, one pixel a pixel.
-// page: { present(), openAudio(rateHz, blockSamples), audioAllowed(), audioPending(), audioQueued(),
+// page: { started(rules, sharpScaling), present(), openAudio(rateHz, blockSamples), audioAllowed(),
+//         audioPending(), audioQueued(),
 //         programEnded(folder, status, startAgain), pageReady(), melodyChanged(midi, noteCount, written, link),
 //         said(line), reported(text), failed(error) }
 export function startProgram(canvas, page) {
   // Emscripten's module: its settings, and the calls page_library.js makes by these names.
   const module = {
     canvas,
+    // Before the program's main: what the page shows of the program's rules, from its own tables.
+    onRuntimeInitialized: () => page.started(JSON.parse(module.UTF8ToString(module._cantorivelle_page_rules())),
+      sharpScaling),
     print: (text) => console.log(text),
     printErr: (text) => {
       console.error(text);
@@ -31,6 +35,14 @@ export function startProgram(canvas, page) {
     melodyChanged: (midi, noteCount, written, link) => page.melodyChanged(midi, noteCount, written, link),
     said: (line) => page.said(line),
   };
+
+  // How the picture of sourceWidth x sourceHeight grows into a box of the page, in device pixels, as the
+  // window's does: { x, y, width, height } of its 4:3 area, and the whole multiples wholeX, wholeY.
+  function sharpScaling(sourceWidth, sourceHeight, boxWidth, boxHeight) {
+    const at = module._cantorivelle_sharp_scaling(sourceWidth, sourceHeight, boxWidth, boxHeight) >> 2;
+    const [x, y, width, height, wholeX, wholeY] = module.HEAP32.slice(at, at + 6);
+    return { x, y, width, height, wholeX, wholeY };
+  }
 
   // A melody left for the next run: null when the program takes it, or else why not.
   function prepare(path, contents, source) {

@@ -2,15 +2,6 @@
 // that the melody has ended, offers the run's files as downloads and the
 // buttons that start the next run.
 
-// What a run leaves, in the order the page offers it.
-const kDownloads = [
-  ['melody.mid', 'audio/midi'],
-  ['melody.musicxml', 'application/vnd.recordare.musicxml+xml'],
-  ['melody.wav', 'audio/wav'],
-  ['melody.png', 'image/png'],
-];
-const kMelodyFile = 'melody.mid';
-
 // actions: { playAgain(midi), continueWriting(midi), restart() }
 export function runEnd(actions) {
   const panel = document.getElementById('run-end');
@@ -19,16 +10,24 @@ export function runEnd(actions) {
   const playAgain = document.getElementById('play-again');
   const continueWriting = document.getElementById('continue-writing');
   let melody = null;  // the MIDI file the run left
+  let files = [];     // what a run may leave, in the order the page offers it: {name, type}
+  let melodyFile = null;
 
   playAgain.addEventListener('click', () => actions.playAgain(melody));
   continueWriting.addEventListener('click', () => actions.continueWriting(melody));
   restart.addEventListener('click', () => actions.restart());
 
   return {
+    // The files of the program's rules: {downloads, melodyFile}.
+    offer(rules) {
+      files = rules.downloads;
+      melodyFile = rules.melodyFile;
+    },
+
     // readFile(path): the bytes of a file the run left in `folder`, or null.
     show(folder, readFile) {
       downloads.textContent = 'Download: ';
-      for (const [name, type] of kDownloads) {
+      for (const { name, type } of files) {
         const bytes = readFile(`${folder}/${name}`);
         if (bytes === null) continue;
         const link = document.createElement('a');
@@ -37,7 +36,7 @@ export function runEnd(actions) {
         link.textContent = name.split('.').pop().toUpperCase();
         downloads.appendChild(link);
       }
-      melody = readFile(`${folder}/${kMelodyFile}`);
+      melody = readFile(`${folder}/${melodyFile}`);
       downloads.hidden = false;
       playAgain.hidden = continueWriting.hidden = melody === null;
       panel.hidden = false;

@@ -4,16 +4,16 @@
 // line of one width keeps one weight on the screen.
 
 // source: the canvas the program draws on, one pixel a pixel; shown: the
-// canvas on the page; stage: the box the picture fills.
-export function sharpView(source, shown, stage) {
+// canvas on the page; stage: the box the picture fills; scaling: the
+// program's rule for the sizes (program.js's sharpScaling).
+export function sharpView(source, shown, stage, scaling) {
   const middle = document.createElement('canvas');
 
   function draw() {
-    const scaleX = Math.max(1, Math.floor(shown.width / source.width));
-    const scaleY = Math.max(1, Math.floor(shown.height / source.height));
-    if (middle.width !== source.width * scaleX || middle.height !== source.height * scaleY) {
-      middle.width = source.width * scaleX;
-      middle.height = source.height * scaleY;
+    const { wholeX, wholeY } = scaling(source.width, source.height, shown.width, shown.height);
+    if (middle.width !== source.width * wholeX || middle.height !== source.height * wholeY) {
+      middle.width = source.width * wholeX;
+      middle.height = source.height * wholeY;
     }
     const hard = middle.getContext('2d');
     hard.imageSmoothingEnabled = false;
@@ -29,9 +29,10 @@ export function sharpView(source, shown, stage) {
   function fit() {
     const ratio = window.devicePixelRatio || 1;
     // Always 4:3, as the monitor showed both the 720x400 text and the 640x480 graphics.
-    const cssWidth = Math.min(stage.clientWidth, stage.clientHeight * 4 / 3);
-    const width = Math.max(1, Math.floor(cssWidth * ratio));
-    const height = Math.max(1, Math.round(width * 3 / 4));
+    const area = scaling(source.width, source.height, Math.floor(stage.clientWidth * ratio),
+                         Math.floor(stage.clientHeight * ratio));
+    const width = Math.max(1, area.width);
+    const height = Math.max(1, area.height);
     if (shown.width !== width || shown.height !== height) {
       shown.width = width;
       shown.height = height;

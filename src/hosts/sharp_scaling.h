@@ -2,7 +2,8 @@
 // Sharp scaling: the picture is first enlarged by nearest neighbour to the
 // largest whole multiple that fits the window, on each axis, then smoothly
 // to the window's 4:3 area. Every line then keeps the same weight at any
-// size, and a whole multiple is exact to the pixel.
+// size, and a whole multiple is exact to the pixel. The window and the page
+// (through the WebAssembly module) both size their picture by it.
 namespace cantorivelle {
 
 struct PictureArea {

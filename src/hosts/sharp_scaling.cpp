@@ -1,4 +1,4 @@
-#include "hosts/sdl/sharp_scaling.h"
+#include "hosts/sharp_scaling.h"
 
 #include <algorithm>
 
