@@ -1,5 +1,6 @@
 """Figures of the page in a headless Chromium: the size of its WebAssembly,
-how soon the title screen is drawn, and how soon a key reaches the canvas.
+how soon the title screen is drawn, how soon a key reaches the canvas, and
+what keeping a fixed note costs with 1000 melodies kept.
 
 Usage: /usr/bin/python3 bench/web_page.py PAGE_FOLDER
 """
@@ -13,6 +14,31 @@ from web_e2e import Browser, serve  # noqa: E402
 
 LOADS = 5
 KEY_PRESSES = 40
+KEPT_MELODIES = 1000
+FIXED_NOTES = 30
+
+# 1000 melodies as an earlier page kept them, in one array under one key
+# (each with a MIDI file of about 100 bytes); the page takes them over.
+KEEP_MANY = """
+  const midi = btoa(String.fromCharCode(...Array.from({length: 100}, (_, i) => i)));
+  const melodies = Array.from({length: arguments[0]}, (_, i) => ({
+    id: 'bench' + i, changed: Date.now() - 1000 * (i + 1), notes: 10, link: 'm1:KKKKKKKKKK', midi}));
+  localStorage.setItem('cantorivelle.melodies.1', JSON.stringify(melodies));
+"""
+
+# The time each fixed note's report takes the page (keeping it and showing
+# it in the list), with the layout it leaves for the next frame.
+WATCH_KEEPING = """
+  window.keepMs = [];
+  const program = window.cantorivelle.program;
+  const changed = program.melodyChanged;
+  program.melodyChanged = function(...report) {
+    const start = performance.now();
+    changed.apply(this, report);
+    document.body.offsetHeight;
+    window.keepMs.push(performance.now() - start);
+  };
+"""
 
 # Notes the time of each key press and the animation frame it came in, and
 # for the first canvas update after it, the delay and the frames gone by.
@@ -77,6 +103,7 @@ def main():
                     })();""")
         finally:
             browser.close()
+    keep_ms = keeping_cost(url)
     server.shutdown()
     server.server_close()
 
@@ -91,6 +118,29 @@ def main():
 
     print(f"the page's thread busy while the editor waits for keys: {idle_share * 100:.2f} % "
           f"(the program's own wake-ups included; goal at most 0.5 %)")
+    print(f"a fixed note kept with {KEPT_MELODIES} melodies kept (kept and shown in the list, layout included): "
+          f"{statistics.median(keep_ms):.2f} ms median, {max(keep_ms):.2f} ms at most over {len(keep_ms)} notes "
+          f"(goal at most 5 ms)")
+    print("  each, in ms:", " ".join(f"{ms:.1f}" for ms in keep_ms))
+
+
+def keeping_cost(url):
+    browser = Browser(url)
+    try:
+        browser.wait_for("window.cantorivelle.framesPresented > 0", what="the title screen")
+        browser.driver.execute_script(KEEP_MANY, KEPT_MELODIES)
+        browser.driver.refresh()
+        browser.wait_for(f"document.querySelectorAll('[data-melody]').length === {KEPT_MELODIES}",
+                         what="the kept melodies")
+        browser.wait_for("window.cantorivelle.framesPresented > 0", what="the title screen again")
+        browser.driver.execute_script(WATCH_KEEPING)
+        browser.end_start_up_waits()
+        for note in range(FIXED_NOTES):
+            browser.press(" ")
+            browser.wait_for(f"window.keepMs.length > {note}", what="the note kept")
+        return browser.state("window.keepMs")
+    finally:
+        browser.close()
 
 
 if __name__ == "__main__":

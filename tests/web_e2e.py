@@ -625,6 +625,120 @@ class PageTest(unittest.TestCase):
         self.assertEqual(browser.state("document.querySelectorAll('#storage-notice, [data-melody]').length"), 1)
         self.assertIn("melody.mid", browser.download_links())
 
+    def test_a_kept_entry_that_reads_as_no_melody_is_left_out_with_one_notice(self):
+        fixed = self.native_files(FIXED_BYTES, "unreadable-kept")
+        kept = json.dumps({"id": "good", "changed": 1767225600000, "notes": 4, "link": "m1:x",
+                           "midi": base64.b64encode(fixed["mid"]).decode()})
+        cases = [
+            ("a null in the earlier page's array", "cantorivelle.melodies.1", "[null]"),
+            ("a date that is no number", "cantorivelle.melodies.1", '[{"changed":"garbage"}]'),
+            ("numbers", "cantorivelle.melodies.1", "[1,2,3]"),
+            ("no JSON at all", "cantorivelle.melodies.1", "garbage"),
+            ("an entry of its own that is no JSON", "cantorivelle.melody.bad", "{"),
+            ("an entry of its own under another id", "cantorivelle.melody.other", kept),
+        ]
+        melody = self.write_fixture("tune.mid", fixed["mid"])
+        browser = self.open()
+        for what, key, value in cases:
+            with self.subTest(what):
+                browser.driver.execute_script("localStorage.clear(); localStorage.setItem(arguments[0], arguments[1]);"
+                                              "localStorage.setItem('cantorivelle.melody.good', arguments[2]);",
+                                              key, value, kept)
+                browser.driver.refresh()
+                browser.wait_for("window.cantorivelle.framesPresented > 0", what="the page again")
+                self.assertIn("could not be read", browser.driver.find_element(By.ID, "shelf-notice").text)
+                self.assertEqual(kept_note_counts(browser), ["4 notes"])
+                self.assertTrue(browser.state("document.getElementById('error').hidden"))
+                # Nothing is lost: what could not be read is left as it was.
+                self.assertEqual(browser.driver.execute_script("return localStorage.getItem(arguments[0])", key), value)
+                # The rest of the page was set up: a file opens, and a note fixed is kept.
+                browser.driver.find_element(By.ID, "open-file").send_keys(melody)
+                browser.wait_for("window.cantorivelle.timedWaits.length === 1", what="the opened melody's title screen")
+                browser.end_start_up_waits()
+                browser.press("n", " ")
+                browser.wait_for("document.querySelectorAll('[data-melody]').length === 2", what="the new melody kept")
+                self.assertEqual(kept_note_counts(browser), ["5 notes", "4 notes"])
+                self.assertEqual(browser.warnings(), [])
+
+    def test_melodies_kept_by_the_earlier_page_each_get_their_own_entry(self):
+        melodies = []
+        for number, keys in enumerate([b"2 ", b"2 8 ", b"n 2 8 "]):
+            midi = self.native_files(keys, f"earlier-{number}")["mid"]
+            melodies.append({"id": f"earlier{number}", "changed": 1767225600000 + number, "notes": number + 1,
+                             "link": "m1:x", "midi": base64.b64encode(midi).decode()})
+        browser = self.open()
+        browser.driver.execute_script("localStorage.clear(); localStorage.setItem('cantorivelle.melodies.1', arguments[0])",
+                                      json.dumps(melodies))
+        browser.driver.refresh()
+        browser.wait_for("window.cantorivelle.framesPresented > 0", what="the page again")
+        self.assertEqual(kept_note_counts(browser), ["3 notes", "2 notes", "1 note"])
+        self.assertEqual(stored_melodies(browser), {melody["id"]: melody for melody in melodies})
+        self.assertTrue(browser.state("document.getElementById('shelf-notice').hidden"))
+        # Each fixed note writes its own entry alone.
+        browser.end_start_up_waits()
+        browser.press("8", " ")
+        browser.wait_for("document.querySelectorAll('[data-melody]').length === 4", what="a new melody kept")
+        stored = stored_melodies(browser)
+        self.assertEqual(len(stored), 4)
+        self.assertEqual({key: stored[key] for key in stored if key.startswith("earlier")},
+                         {melody["id"]: melody for melody in melodies})
+
+    def test_two_tabs_continuing_one_melody_each_keep_their_own(self):
+        def midi_of(keys):
+            return self.native_files(keys, "tabs-" + keys.decode().replace(" ", "_"))["mid"]
+
+        first = self.open()
+        first.end_start_up_waits()
+        first.press("2", " ", "8", " ")
+        first.wait_for("document.querySelector('[data-melody] .notes')?.textContent === '2 notes'", what="it kept")
+        first.driver.refresh()
+        first.wait_for("window.cantorivelle.framesPresented > 0", what="the page again")
+        tab_a = first.driver.current_window_handle
+        first.driver.switch_to.new_window("tab")
+        first.driver.get(self.url)
+        tab_b = first.driver.current_window_handle
+        first.wait_for("window.cantorivelle.framesPresented > 0", what="the second tab's page")
+
+        def go(tab, *keys):
+            first.driver.switch_to.window(tab)
+            if keys:
+                first.press(*keys)
+
+        def continue_the_first_kept(tab):
+            go(tab)
+            melody_button(first.driver.find_element(By.CSS_SELECTOR, "[data-melody]"), "continue").click()
+            first.wait_for("document.getElementById('screen').width === 640", what="the editor")
+
+        continue_the_first_kept(tab_a)
+        continue_the_first_kept(tab_b)
+        go(tab_a, "c", " ")  # written into the entry both continue
+        first.wait_for("document.querySelector('[data-melody] .notes').textContent === '3 notes'", what="A's note")
+        go(tab_b)
+        # The second tab has heard of it, and keeps its own writing apart.
+        first.wait_for("document.querySelector('[data-melody] .notes').textContent === '3 notes'",
+                       what="A's note, in the second tab")
+        go(tab_b, "b", " ")
+        first.wait_for("document.querySelectorAll('[data-melody]').length === 2", what="B's melody beside A's")
+        self.assertEqual(sorted(kept_midis(first)), sorted([midi_of(b"2 8 c "), midi_of(b"2 8 b ")]))
+
+        # A tab that wrote first hears that another writes its entry, and keeps its own in a new one.
+        go(tab_a)
+        first.wait_for("document.querySelectorAll('[data-melody]').length === 2", what="B's melody in the first tab")
+        continue_the_first_kept(tab_a)  # B's, the newest
+        go(tab_a, "c", " ")
+        go(tab_b)
+        first.wait_for("document.querySelectorAll('[data-melody]').length === 3", what="B's melody kept apart")
+        self.assertEqual(sorted(kept_midis(first)),
+                         sorted([midi_of(b"2 8 c "), midi_of(b"2 8 b "), midi_of(b"2 8 b c ")]))
+        go(tab_b, "n", " ")  # B goes on in its own entry
+        go(tab_a, "n", " ")
+        expected = sorted([midi_of(b"2 8 c "), midi_of(b"2 8 b n "), midi_of(b"2 8 b c n ")])
+        deadline = time.monotonic() + 20
+        while sorted(kept_midis(first)) != expected and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertEqual(sorted(kept_midis(first)), expected)
+        self.assertEqual(first.warnings(), [])
+
     def test_a_melody_plays_again_and_is_written_on(self):
         played = self.native_files(FIXED_BYTES + b"s", "again-played")
         fixed = self.native_files(FIXED_BYTES, "again-fixed")
@@ -658,6 +772,17 @@ class PageTest(unittest.TestCase):
         browser.wait_for("document.getElementById('error').hidden === false", what="the refusal")
         self.assertEqual(browser.driver.find_element(By.ID, "error").text, "broken.mid: " + native_refusal(bad))
         self.assertEqual(browser.state("window.cantorivelle.timedWaits.length"), 3)  # the run goes on
+
+        # A melody with a large chunk after it: refused as --open refuses it, before any of it is read.
+        large = self.write_fixture("large.mid", fixed["mid"] + bytes(2 << 20))
+        browser.state("""window.readBytes = [];
+            const read = Blob.prototype.arrayBuffer;
+            Blob.prototype.arrayBuffer = function() { window.readBytes.push(this.size); return read.call(this); };""")
+        browser.driver.find_element(By.ID, "open-file").send_keys(large)
+        browser.wait_for("document.getElementById('error').textContent.startsWith('large.mid')", what="the refusal")
+        self.assertEqual(browser.driver.find_element(By.ID, "error").text, "large.mid: " + native_refusal(large))
+        self.assertEqual(browser.state("window.readBytes"), [])
+        self.assertEqual(browser.state("window.cantorivelle.timedWaits.length"), 3)
         browser.press("8", " ")  # writing on: the refusal is old news
         browser.wait_for("document.getElementById('error').hidden", what="the refusal gone")
         browser.press("q")
@@ -833,6 +958,17 @@ def check_touch_keys(test, boxes):
 def kept_note_counts(browser):
     """The kept melodies' numbers of notes, as the list shows them, first to last."""
     return browser.state("[...document.querySelectorAll('#melodies [data-melody] .notes')].map(e => e.textContent)")
+
+
+def stored_melodies(browser):
+    """Every melody kept in the browser's storage, each in its own entry, by id."""
+    return browser.state("""Object.fromEntries(Object.keys(localStorage)
+        .filter(key => key.startsWith('cantorivelle.melody.'))
+        .map(key => [key.slice('cantorivelle.melody.'.length), JSON.parse(localStorage.getItem(key))]))""")
+
+
+def kept_midis(browser):
+    return [base64.b64decode(melody["midi"]) for melody in stored_melodies(browser).values()]
 
 
 def melody_button(item, action):

@@ -33,6 +33,8 @@ struct Descriptor {
 
 }  // namespace
 
+std::string tooLargeReason(std::size_t maxBytes) { return "it is larger than " + sizeText(maxBytes); }
+
 std::vector<std::uint8_t> readBoundedFile(const std::string& path, std::size_t maxBytes) {
   struct stat status {};
   if (stat(path.c_str(), &status) != 0) throw InputError(std::strerror(errno));
@@ -42,7 +44,7 @@ std::vector<std::uint8_t> readBoundedFile(const std::string& path, std::size_t m
   if (file.fd < 0) throw InputError(std::strerror(errno));
   if (fstat(file.fd, &status) != 0) throw InputError(std::strerror(errno));
   if (!S_ISREG(status.st_mode)) throw InputError(std::string("it is ") + kindOf(status.st_mode) + ", not a regular file");
-  const auto tooLarge = [&] { return InputError("it is larger than " + sizeText(maxBytes)); };
+  const auto tooLarge = [&] { return InputError(tooLargeReason(maxBytes)); };
   if (static_cast<std::uint64_t>(status.st_size) > maxBytes) throw tooLarge();
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(status.st_size) + 1);
   std::size_t got = 0;

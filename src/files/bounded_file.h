@@ -18,6 +18,10 @@ class InputError : public std::runtime_error {
 
 inline constexpr std::size_t kMebibyte = 1 << 20;
 
+// Why a file of `bytes` is refused by a limit of `maxBytes` ("it is larger
+// than 1 MiB"), the words readBoundedFile's InputError gives.
+std::string tooLargeReason(std::size_t maxBytes);
+
 // The whole file. Throws InputError: it cannot be opened (the system's
 // reason), it is not a regular file, or it is larger than `maxBytes`.
 std::vector<std::uint8_t> readBoundedFile(const std::string& path, std::size_t maxBytes);

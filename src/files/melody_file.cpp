@@ -10,8 +10,6 @@
 namespace cantorivelle {
 namespace {
 
-constexpr std::size_t kMaxMelodyFileBytes = kMebibyte;  // a full score takes under 2 KB
-
 [[noreturn]] void fail(const std::string& path, const std::string& reason) {
   throw MelodyFileError("--open " + quotedPath(path) + ": " + reason);
 }

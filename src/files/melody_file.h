@@ -1,5 +1,6 @@
 #pragma once
 // --open: the melody of a MIDI file, as the keys that type it in the editor.
+#include <cstddef>
 #include <iostream>
 #include <optional>
 #include <stdexcept>
@@ -7,6 +8,9 @@
 #include <vector>
 
 namespace cantorivelle {
+
+// The largest melody file read: a full score takes under 2 KB.
+inline constexpr std::size_t kMaxMelodyFileBytes = std::size_t{1} << 20;
 
 // Names the file and, when the file was read, its first note that does not fit.
 class MelodyFileError : public std::runtime_error {

@@ -24,6 +24,8 @@
 #include "formats/melody_notes.h"
 #include "formats/melody_typing.h"
 #include "formats/midi_export.h"
+#include "files/bounded_file.h"
+#include "files/melody_file.h"
 #include "formats/wav_encoder.h"
 #include "hosts/web/web_host.h"
 #include "main/composed_run.h"
@@ -227,6 +229,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* cantorivelle_prepare_melody(int sour
 extern "C" EMSCRIPTEN_KEEPALIVE const char* cantorivelle_page_rules() {
   static const std::string rules = cantorivelle::pageRulesJson();
   return rules.c_str();
+}
+
+// Why a melody file of `bytes` is refused before it is read, as --open
+// refuses it, or null.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* cantorivelle_melody_file_refusal(double bytes) {
+  static const std::string tooLarge = cantorivelle::tooLargeReason(cantorivelle::kMaxMelodyFileBytes);
+  return bytes > static_cast<double>(cantorivelle::kMaxMelodyFileBytes) ? tooLarge.c_str() : nullptr;
 }
 
 // Starts the next run now: the run in progress, if any, is left.

@@ -24,11 +24,10 @@ const screen = document.getElementById('screen');
 const view = document.getElementById('view');
 const notice = document.getElementById('notice');
 const link = shareLink(document.getElementById('share-status'));
-const shelf = melodyShelf(document.getElementById('melodies'), document.getElementById('storage-notice'));
 const now = nowLine(document.getElementById('now'), document.getElementById('now-toggle'));
 let picture = null;
 let audio = null;
-let melodyId = null;        // the kept melody this run writes to
+let shelf = null;           // the kept melodies, once set up
 let resumeAfterEnd = null;  // set while the program waits after a run
 let programReady = false;   // the program can take a melody for its next run
 
@@ -67,7 +66,7 @@ const end = runEnd({
   playAgain: (midi) => runMelody(midi, 'play'),
   continueWriting: (midi) => runMelody(midi, 'continue'),
   restart() {
-    melodyId = null;
+    shelf?.writeTo(null);
     link.hide();
     beginRun(false, false);
   },
@@ -118,9 +117,9 @@ const program = startProgram(screen, {
     if (!written) return;
     clearError();
     if (midi) {
-      melodyId = shelf.keep(melodyId, midi, noteCount, text);
-    } else if (melodyId !== null) {
-      shelf.forget(melodyId);
+      shelf?.keep(midi, noteCount, text);
+    } else {
+      shelf?.forget();
       link.hide();
     }
   },
@@ -164,7 +163,7 @@ function typeLinkIn(startNow) {
   link.clearAddress();
   if (!startNow) return;
   clearError();
-  melodyId = null;
+  shelf?.writeTo(null);
   beginRun(false, false);
 }
 window.addEventListener('hashchange', () => {
@@ -183,27 +182,14 @@ function runMelody(midi, how) {
   beginRun(how === 'play', true);
 }
 
-const undo = undoDelete(document.getElementById('undo-delete'), document.getElementById('undo-said'),
-                        document.getElementById('undo-button'));
-shelf.actions = {
-  deleted(melody) {
-    undo.offer(`Deleted the melody of ${melody.notes} ${melody.notes === 1 ? 'note' : 'notes'}.`,
-               () => shelf.restore(melody));
-  },
-  continue(midi, id) {
-    melodyId = id;
-    runMelody(midi, 'continue');
-  },
-  play(midi, id) {
-    melodyId = id;
-    runMelody(midi, 'play');
-  },
-};
-shelf.show();
-
 // A .mid opened or dropped on the page: a new run types it in, as the
-// program's --open does. A file it refuses changes nothing.
+// program's --open does, within the same limits. A file it refuses changes nothing.
 setUpOpenFile(document.getElementById('open-file'), (file) => {
+  const tooLarge = program.melodyFileRefusal(file.size);  // before anything of it is read
+  if (tooLarge) {
+    showError(`${file.name}: ${tooLarge}`);
+    return;
+  }
   file.arrayBuffer().then((buffer) => {
     const refusal = program.prepareMelodyFile(new Uint8Array(buffer));
     if (refusal) {
@@ -211,9 +197,9 @@ setUpOpenFile(document.getElementById('open-file'), (file) => {
       return;
     }
     clearError();
-    melodyId = null;
+    shelf?.writeTo(null);
     beginRun(false, false);
-  }, showError);
+  }, (error) => showError(`${file.name}: ${error.message}`));
 });
 
 // Undo and redo, by their buttons and by Ctrl+Z / Ctrl+Shift+Z.
@@ -226,3 +212,22 @@ setUpTouchKeys(document.getElementById('keys-toggle'));
 watchCapsLock(document.getElementById('caps-lock'));
 workOffline();
 view.focus();
+
+// Last, so that nothing kept, however it reads, keeps the rest of the page from being set up.
+try {
+  shelf = melodyShelf(document.getElementById('melodies'), document.getElementById('storage-notice'),
+                      document.getElementById('shelf-notice'));
+  const undo = undoDelete(document.getElementById('undo-delete'), document.getElementById('undo-said'),
+                          document.getElementById('undo-button'));
+  shelf.actions = {
+    deleted(melody) {
+      undo.offer(`Deleted the melody of ${melody.notes} ${melody.notes === 1 ? 'note' : 'notes'}.`,
+                 () => shelf.restore(melody));
+    },
+    continue: (midi) => runMelody(midi, 'continue'),
+    play: (midi) => runMelody(midi, 'play'),
+  };
+  shelf.show();
+} catch (error) {
+  showError(`The melodies kept in this browser cannot be shown: ${error.message}`);
+}

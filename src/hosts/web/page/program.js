@@ -62,6 +62,11 @@ export function startProgram(canvas, page) {
     prepareMelodyFile: (bytes) => prepare(kOpenedMidi, bytes, 0),
     // A link's text for the next run.
     prepareMelodyLink: (text) => prepare(kOpenedLink, text, 1),
+    // Why a melody file of `bytes` is refused before it is read, as --open refuses it, or null.
+    melodyFileRefusal(bytes) {
+      const refusal = module._cantorivelle_melody_file_refusal(bytes);
+      return refusal ? module.UTF8ToString(refusal) : null;
+    },
     // Leaves the run in progress (if any) for the one prepared.
     startPrepared(play, passTimedWaits) {
       module._cantorivelle_start_prepared(play ? 1 : 0, passTimedWaits ? 1 : 0);
