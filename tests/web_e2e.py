@@ -1190,7 +1190,11 @@ class AccessTest(unittest.TestCase):
         typed = describe_lines(keys)[:-1]
         self.wait_said(browser, typed[-1], what="the last key told")
         self.assertEqual(self.said(browser), typed)
-        self.assertEqual(now.text.splitlines(), ["note fixée", typed[-1]])
+        # The line shows the last told; "note fixée" may come with it or just before, as the page's
+        # waits fall.
+        shown = now.text.splitlines()
+        self.assertEqual(shown[-1], typed[-1])
+        self.assertTrue(set(shown[:-1]) <= {"note fixée"}, shown)
         browser.press("s")
         browser.wait_for("window.cantorivelle.ended", what="the end of the run")
         self.assertEqual(self.said(browser), native)
