@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,19 +102,6 @@ KeptName keptNameOf(const std::string& name) {
 }
 
 constexpr std::int64_t kNanoseconds = 1'000'000'000;
-
-std::string randomLetters() {
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  unsigned char random[8] = {};
-  if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-    static unsigned counter = 0;
-    const unsigned seed = static_cast<unsigned>(getpid()) * 2654435761u + ++counter;
-    for (std::size_t i = 0; i < sizeof random; ++i) random[i] = static_cast<unsigned char>(seed >> (i * 4));
-  }
-  std::string letters;
-  for (const unsigned char byte : random) letters += kLetters[byte % (sizeof kLetters - 1)];
-  return letters;
-}
 
 int writeAll(int fd, const std::vector<std::uint8_t>& bytes) {
   std::size_t done = 0;
@@ -319,7 +305,7 @@ int KeptMelodyFile::openTemporary(std::string& linkedName) {
   if (unnamed >= 0) return unnamed;
   if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) fail(errno);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string hidden = "." + stem_ + ".mid." + randomLetters();
+    std::string hidden = "." + stem_ + ".mid." + randomLetters(8);
     const int fd = openat(folderFd_, hidden.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
     if (fd >= 0) {
       linkedName = std::move(hidden);
@@ -393,7 +379,7 @@ void KeptMelodyFile::write(const std::vector<std::uint8_t>& bytes) {
       if (linkedName.empty()) {
         // The exchange needs a name: a hidden one for the moment.
         for (int attempt = 0; attempt < 100 && linkedName.empty(); ++attempt) {
-          std::string hidden = "." + stem_ + ".mid." + randomLetters();
+          std::string hidden = "." + stem_ + ".mid." + randomLetters(8);
           error = linkUnnamed(temporary, folderFd_, hidden);
           if (error == 0) {
             linkedName = std::move(hidden);

@@ -1,7 +1,6 @@
 #include "files/output_file.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,19 +57,6 @@ std::string cutName(const std::string& name, std::size_t bytes) {
   return name.substr(0, end);
 }
 
-std::string randomSuffix() {
-  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  unsigned char random[6] = {};
-  if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-    static unsigned counter = 0;
-    const unsigned seed = static_cast<unsigned>(getpid()) * 2654435761u + ++counter;
-    for (std::size_t i = 0; i < sizeof random; ++i) random[i] = static_cast<unsigned char>(seed >> (i * 5));
-  }
-  std::string suffix;
-  for (const unsigned char byte : random) suffix += kLetters[byte % (sizeof kLetters - 1)];
-  return suffix;
-}
-
 // A hidden name beside `name` for a moment's link; never longer than a name may be.
 std::string hiddenNameFor(const std::string& name) {
   // Appended piece by piece: gcc 12 at -O3 takes "." + std::string for an
@@ -78,7 +64,7 @@ std::string hiddenNameFor(const std::string& name) {
   std::string hidden(1, '.');
   hidden += cutName(name, kMaxNameBytes - 8);
   hidden += '.';
-  hidden += randomSuffix();
+  hidden += randomLetters(6);
   return hidden;
 }
 
