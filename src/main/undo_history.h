@@ -36,8 +36,6 @@ class UndoHistory {
     return command == EditCommand::undo ? undo(now) : redo();
   }
 
-  bool canRedo() const { return !takenBack_.empty(); }
-
  private:
   std::vector<ScoreTable> takenBack_;  // the melodies before each undo, the latest last
   std::size_t restartedNotes_ = 0;     // the notes the last restart typed back
