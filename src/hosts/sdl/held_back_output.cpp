@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 namespace cantorivelle {
@@ -25,12 +26,17 @@ HeldBackOutput::~HeldBackOutput() { drop(); }
 std::string HeldBackOutput::restore() {
   if (held_ < 0) return {};
   std::fflush(stderr);
-  dup2(savedStderr_, STDERR_FILENO);
+  // Between two open descriptors dup2 fails only for a moment (EINTR, or
+  // EBUSY while another thread opens a file); giving up would send every
+  // later message into the held-back file.
+  while (dup2(savedStderr_, STDERR_FILENO) < 0 && (errno == EINTR || errno == EBUSY)) {
+  }
   close(savedStderr_);
   std::string text;
   char chunk[4096];
   for (off_t at = 0;;) {
     const ssize_t got = pread(held_, chunk, sizeof chunk, at);
+    if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     text.append(chunk, static_cast<std::size_t>(got));
     at += got;
