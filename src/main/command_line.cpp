@@ -151,7 +151,8 @@ std::optional<RunOptions> parseCommandLine(int argc, const char* const* argv) {
                "reader or a braille display)");
   CLI::Option* midiIn =
       app.add_option("--midi-in", options.midiInPath,
-                     "Write notes from a MIDI keyboard: the raw MIDI device it makes, such as /dev/snd/midiC1D0")
+                     "Write notes from a MIDI keyboard, in the window: the raw MIDI device it makes, such as "
+                     "/dev/snd/midiC1D0")
           ->type_name("DEVICE");
   std::string fontPath;
   CLI::Option* font =
