@@ -1,15 +1,18 @@
 // The machine's pieces under the live hosts: the lock-free sample ring, the
 // host clock's conversion to timer cycles over long uptimes, and when a
-// screen must draw a frame.
+// screen must draw a frame; the rounding of its numbers to integers.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <deque>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "hosts/sdl/wall_clock.h"
 #include "machine/display_services.h"
 #include "machine/elapsed_cycles.h"
+#include "machine/rounding.h"
 #include "machine/sample_ring.h"
 #include "machine/shown_picture.h"
 #include "stub_host.h"
@@ -158,6 +161,22 @@ TEST(ShownPicture, DrawsOnChangesAndBlinkTurnsOnly) {
   EXPECT_TRUE(shown.mustDraw(display, 3 * turn));
   EXPECT_FALSE(shown.mustDraw(display, 4 * turn)) << "graphics never blink";
   EXPECT_EQ(ShownPicture::nextChange(display, 4 * turn), kNever);
+}
+
+// The machine's rounding is the FPU's: halves to even, the sign of a zero
+// kept, and what is already whole (large, infinite, NaN) left as it is.
+TEST(RoundHalfEven, RoundsAsNearbyintDoes) {
+  const double inf = std::numeric_limits<double>::infinity();
+  std::vector<double> values = {0.0, -0.0, 0.5, -0.5, 1.5, -1.5, 2.5, -2.5, 0.49999999999999994, -0.3,
+                                4503599627370495.5, 4503599627370496.0, 9007199254740993.0, -4503599627370497.0,
+                                1e300, -1e300, inf, -inf, std::nextafter(0.5, 0.0), std::nextafter(2.5, 3.0)};
+  for (int quarter = -400; quarter <= 400; ++quarter) values.push_back(quarter / 4.0);
+  for (const double value : values) {
+    const double expected = std::nearbyint(value);
+    EXPECT_EQ(roundHalfEven(value), expected) << value;
+    EXPECT_EQ(std::signbit(roundHalfEven(value)), std::signbit(expected)) << value;
+  }
+  EXPECT_TRUE(std::isnan(roundHalfEven(std::numeric_limits<double>::quiet_NaN())));
 }
 
 }  // namespace

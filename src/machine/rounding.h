@@ -6,7 +6,15 @@
 
 namespace cantorivelle {
 
-inline double roundHalfEven(double value) { return std::nearbyint(value); }
+// As std::nearbyint, without its call into the maths library (x86-64 has no
+// rounding instruction before SSE4.1): adding and taking away 2^52 leaves
+// the integer the FPU rounds to. Larger values, infinities and NaN are already
+// what they round to; the sign is put back for -0.5 < value < 0.
+inline double roundHalfEven(double value) {
+  constexpr double kNoFractionAbove = 0x1p52;
+  if (!(std::fabs(value) < kNoFractionAbove)) return value;
+  return std::copysign(std::fabs(value) + kNoFractionAbove - kNoFractionAbove, value);
+}
 
 // The rounded value when it lies in [lo, hi]; nothing for NaN or out of range.
 inline std::optional<long> roundedInRange(double value, long lo, long hi) {
