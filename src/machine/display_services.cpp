@@ -145,13 +145,17 @@ void DisplayServices::snapshotScreen() {
   snapshot.graphics = graphics_;
 }
 
-void DisplayServices::endProgram() {
+void DisplayServices::finishProgram() {
   host_.silenceSpeaker();
   snapshotScreen();
   // Back to the text mode the program started on, which clears it.
   text_ = TextDisplay();
   mode_ = DisplayMode::text;
   host_.displayChanged();
+}
+
+void DisplayServices::endProgram() {
+  finishProgram();
   throw ProgramExit{0};
 }
 

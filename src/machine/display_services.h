@@ -98,6 +98,9 @@ class DisplayServices {
   void countingPauseRan(std::uint64_t steps);
 
   [[noreturn]] void endProgram();
+  // The same end where the program reaches it at its top level, with nothing
+  // left to unwind: it returns, and the run ends with status 0.
+  void finishProgram();
   // Shows the report as the PC showed an error, waits for a key, and ends the program with its status.
   [[noreturn]] void stopWithReport(const StopReport& report);
 

@@ -23,7 +23,7 @@ void runProgram(ProgramState& state, DisplayServices& io) {
 
   if (runEditor(state, io) == EditorOutcome::play) playMelody(state, io);
 
-  io.endProgram();
+  io.finishProgram();
 }
 
 int runToEnd(ProgramState& state, DisplayServices& io) {
