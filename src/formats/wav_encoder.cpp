@@ -14,7 +14,7 @@
 namespace cantorivelle {
 namespace {
 
-constexpr std::size_t kBufferBytes = 1 << 17;  // 128 KiB a write
+constexpr std::size_t kBufferBytes = 1 << 15;  // 32 KiB a write
 constexpr std::uint16_t kPcmFormat = 1;
 constexpr std::uint16_t kChannels = 1;
 constexpr std::uint16_t kBytesPerSample = 2;
