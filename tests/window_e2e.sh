@@ -410,6 +410,16 @@ CASES
       grep -q "file=libc.so" "$work/loaded" || fail "the loader's trace shows nothing for $run"
       ! grep -E "file=$window_libraries" "$work/loaded" || fail "$run maps a window library"
     done
+    # libpng and zlib only in a run that writes a picture, when the executable
+    # loads them itself (it needs them as it is linked in a sanitizer's build).
+    if ! readelf -d "$program" | grep -qE 'NEEDED.*lib(png|z)'; then
+      LD_DEBUG=files "$program" --headless --wav "$work/run.wav" <<<"2 s" >/dev/null 2>"$work/loaded"
+      ! grep -E "file=lib(png16|z)\.so" "$work/loaded" || fail "a run without a picture maps libpng or zlib"
+      LD_DEBUG=files "$program" --headless --screenshot "$work/run.png" <<<"2 s" >/dev/null 2>"$work/loaded"
+      grep -q "file=libpng16\.so" "$work/loaded" || fail "a run with a picture does not load libpng"
+      [[ $(head -c 8 "$work/run.png" | od -An -tx1 | tr -d ' \n') == 89504e470d0a1a0a ]] ||
+        fail "the picture is not a PNG file"
+    fi
     start_display
     start_program
     grep -qE "/$window_libraries" /proc/"$app_pid"/maps || fail "the window maps no SDL"
