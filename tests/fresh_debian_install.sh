@@ -57,11 +57,13 @@ grep -q "Configuring keyboard-configuration\|Keyboard layout" "$cache/apt.log" &
   fail "apt asked for a keyboard layout"
 
 # The installed program, headless, with a few keys: a melody of three notes
-# written, played and kept.
+# written, played and kept, and its picture (libpng, loaded by name, comes
+# from the package's dependencies).
 echo "-- cantorivelle --headless there"
 printf '88b 2n 22c s' | setsid -w chroot "$root" /usr/bin/cantorivelle --headless \
-  --midi /tmp/melody.mid --wav /tmp/melody.wav >"$cache/run.log" 2>&1 ||
+  --midi /tmp/melody.mid --wav /tmp/melody.wav --screenshot /tmp/melody.png >"$cache/run.log" 2>&1 ||
   { cat "$cache/run.log"; fail "the installed program did not run"; }
 [[ $(head -c 4 "$root/tmp/melody.mid") == MThd ]] || fail "no MIDI file kept"
 (( $(stat -c %s "$root/tmp/melody.wav") > 44 )) || fail "the WAV holds no sound"
+[[ $(head -c 8 "$root/tmp/melody.png" | od -An -tx1 | tr -d ' \n') == 89504e470d0a1a0a ]] || fail "no PNG picture"
 echo "installed on a fresh minimal bookworm without a terminal and without a question; ran headless there"
