@@ -1,6 +1,7 @@
 #include "main/composed_run.h"
 
 #include <exception>
+#include <memory>
 #include <string>
 
 #include "main/stop_notice.h"
@@ -30,7 +31,9 @@ const char* nothingToDo(EditCommand command) {
 int runComposed(const RunPlan& plan) {
   plan.site.onSamples(plan.files.sampleConsumer());
   UndoHistory history;
-  std::optional<DisplayServices> io;
+  // On the heap: its two screens' worth of pages are then only those drawn
+  // on (a std::optional here cleared all of them, on the stack).
+  std::unique_ptr<DisplayServices> io;
   ProgramState state;
   plan.site.host().onToneStarted([&] {
     for (RunWatcher* watcher : plan.watchers) watcher->toneStarted(*io, state);
@@ -38,7 +41,8 @@ int runComposed(const RunPlan& plan) {
   std::vector<std::string> typedKeys = plan.typedKeys;
   int status = 0;
   for (;;) {
-    io.emplace(plan.site.host());
+    io.reset();  // the last run's machine goes before the next one comes
+    io = std::make_unique<DisplayServices>(plan.site.host());
     state = ProgramState();
     io->typeAhead(typedKeys);
     io->keepFinalScreen(plan.files.keepsScreen());
