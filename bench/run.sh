@@ -47,7 +47,7 @@ done
 
 echo
 echo "== bad inputs and piped outputs"
-python3 - "$program" "$work" <<'PY'
+/usr/bin/python3 - "$program" "$work" <<'PY'
 import gzip, os, subprocess, sys, time
 program, work = sys.argv[1], sys.argv[2]
 with open(f"{work}/bomb.psf.gz", "wb") as bomb:
@@ -87,7 +87,7 @@ for keeping in --keep --keep-on-the-run-thread; do
 done
 rm -rf "$kept_data"
 SDL_AUDIODRIVER=dummy build-bench/bench/window_bench --tone-only 2>/dev/null
-python3 - "$program" <<'PY'
+/usr/bin/python3 - "$program" <<'PY'
 import glob, os, subprocess, sys, time
 program = sys.argv[1]
 

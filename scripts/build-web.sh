@@ -18,7 +18,8 @@ prefix=$deps/prefix
 jobs=$(nproc)
 
 if [[ "${1:-}" == "--help" ]]; then
-  sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'
+  # The comment at the top, up to the first line that is not one.
+  sed -n '2,${/^#/!q;s/^# \{0,1\}//;p}' "$0"
   exit 0
 elif (( $# )); then
   echo "scripts/build-web.sh: unknown option '$1' (it takes none; --help tells more)" >&2
