@@ -3,7 +3,7 @@
 # run, each in a fresh folder. Cases that need root (mknod, mount, another
 # user) exit 77, which ctest counts as skipped, with a message saying why.
 # Usage: output_cases.sh PROGRAM CASE NO-UNNAMED-FILES-LIBRARY
-set -uo pipefail
+set -euo pipefail
 # The window's runs say their errors on standard error only, as a script wants, not in a dialog too.
 export CANTORIVELLE_NO_DIALOGS=1
 program=$(realpath "$1")
@@ -27,8 +27,7 @@ full_score() { printf '%120s' ''; }     # 120 quarter notes, 20 s of sound
 # run KEYS [OPTION]...: the program headless on these keys; sets $status,
 # and its standard error is in ./err.
 run() {
-  "$program" --headless "${@:2}" < <(printf %s "$1") 2>err
-  status=$?
+  "$program" --headless "${@:2}" < <(printf %s "$1") 2>err && status=0 || status=$?
 }
 expect_status() { [[ $status == "$1" ]] || fail "exit status $status, not $1"; }
 expect_err() { grep -qF -- "$1" err || fail "standard error does not say: $1"; }
@@ -39,7 +38,7 @@ is_png() { [[ $(head -c 4 "$1" | tail -c 3) == PNG ]] || fail "$1 is not a PNG f
 only() {
   local expected actual
   expected=$(printf '%s\n' "$@" | sort)
-  actual=$(ls -A | grep -v '^err$' | sort)
+  actual=$(ls -A | { grep -v '^err$' || true; } | sort)
   [[ "$actual" == "$expected" ]] || fail "the folder holds [$(echo $actual)], not [$(echo $expected)]"
 }
 # start_waiting_run [OPTION]...: keys come from a FIFO kept open, so that the
@@ -58,8 +57,7 @@ await_input_taken() {
     --blocked-on-input || fail "the run did not come to wait for keys"
 }
 end_waiting_run() {
-  wait "$pid"
-  status=$?
+  wait "$pid" && status=0 || status=$?
   exec 3>&-
   rm -f keys
 }
@@ -121,11 +119,11 @@ case "$case_name" in
   standard-output)
     # A pipe gets the very bytes of the file; sox reads them as they come.
     run "$(melody)" --wav file.wav
-    melody | "$program" --headless --wav - 2>err | cat >piped.wav
+    melody | "$program" --headless --wav - 2>err | cat >piped.wav || fail "--wav - failed"
     cmp -s file.wav piped.wav || fail "the piped WAV differs from the file"
     melody | "$program" --headless --wav - 2>err | sox -t wav - -n stat 2>stat || fail "sox cannot read the pipe"
     grep -q "Length (seconds): *0.50" stat || fail "sox heard $(grep Length stat)"
-    melody | "$program" --headless --midi /dev/stdout 2>err | cat >piped.mid
+    melody | "$program" --headless --midi /dev/stdout 2>err | cat >piped.mid || fail "--midi /dev/stdout failed"
     is_midi piped.mid
     [[ -c /dev/null ]] || fail "/dev/null is no longer a device"
     run "$(melody)" --wav /dev/null --midi /dev/null --screenshot /dev/null
@@ -168,8 +166,7 @@ case "$case_name" in
     chmod 555 locked
     as_user=()
     if (( EUID == 0 )); then as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups); fi
-    melody | "${as_user[@]}" "$program" --headless --wav locked/a.wav 2>err
-    status=$?
+    melody | "${as_user[@]}" "$program" --headless --wav locked/a.wav 2>err && status=0 || status=$?
     expect_status 1
     expect_err "cannot write locked/a.wav: its folder locked cannot be written (Permission denied)"
     [[ -z $(ls -A locked) ]] || fail "locked/ holds $(ls -A locked)"
@@ -186,8 +183,7 @@ case "$case_name" in
       echo $? >status
       ls -A disk >listing
       cp disk/a.wav old.wav; cp disk/a.mid disk/a.png . 2>/dev/null
-      umount disk' "$program"
-    (( $? == 77 )) && skip "tmpfs cannot be mounted here"
+      umount disk' "$program" || { (( $? != 77 )) || skip "tmpfs cannot be mounted here"; }
     status=$(cat status)
     expect_status 1
     expect_err "cannot write disk/a.wav: No space left on device"
@@ -216,13 +212,12 @@ case "$case_name" in
     ;;
   broken-pipe-and-size-limit)
     # An ordinary write error, no signal: the message says why.
-    full_score | "$program" --headless --wav - 2>err | head -c 100 >/dev/null
-    status=${PIPESTATUS[1]}
+    { full_score | "$program" --headless --wav - 2>err | head -c 100 >/dev/null; status=${PIPESTATUS[1]}; } || true
     expect_status 1
     expect_err "cannot write -: Broken pipe"
     echo old >limited.wav
-    (ulimit -f 100; full_score | "$program" --headless --wav limited.wav --midi limited.mid 2>err)
-    status=$?
+    (ulimit -f 100; full_score | "$program" --headless --wav limited.wav --midi limited.mid 2>err) \
+      && status=0 || status=$?
     expect_status 1
     expect_err "cannot write limited.wav: File too large"
     [[ $(cat limited.wav) == old ]] || fail "the old WAV was lost"
@@ -243,8 +238,7 @@ case "$case_name" in
     echo old >sticky/theirs.wav
     as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
     # Another user's file is refused at start, before anything is typed.
-    melody | "${as_nobody[@]}" "$program" --headless --wav sticky/theirs.wav 2>err
-    status=$?
+    melody | "${as_nobody[@]}" "$program" --headless --wav sticky/theirs.wav 2>err && status=0 || status=$?
     expect_status 1
     expect_err "only its owner may replace it"
     # One that appears during the run: the finished file is kept beside it.
@@ -256,8 +250,7 @@ case "$case_name" in
     await_input_taken "$pid"
     echo old >sticky/late.wav
     exec 3>&-
-    wait "$pid"
-    status=$?
+    wait "$pid" && status=0 || status=$?
     expect_status 1
     expect_err "the new file is kept as sticky/late-new.wav"
     [[ $(cat sticky/late.wav) == old && $(cat sticky/theirs.wav) == old ]] || fail "another user's file changed"
@@ -286,14 +279,12 @@ case "$case_name" in
   closed-standard-descriptors)
     # No output file may take descriptor 0, 1 or 2: notices go nowhere, and
     # the keys end at once.
-    "$program" --headless --wav a.wav --midi a.mid <&- 2>&-
-    status=$?
+    "$program" --headless --wav a.wav --midi a.mid <&- 2>&- && status=0 || status=$?
     expect_status 0
     is_wav a.wav
     [[ ! -e a.mid ]] || fail "a MIDI file without a note"
     # A closed standard output takes no output: an error, the others written.
-    melody | "$program" --headless --midi - --wav b.wav >&- 2>err
-    status=$?
+    melody | "$program" --headless --midi - --wav b.wav >&- 2>err && status=0 || status=$?
     expect_status 1
     expect_err "cannot write -: standard output is closed"
     is_wav b.wav
@@ -335,8 +326,7 @@ case "$case_name" in
       echo $? >status
       ls -A disk >listing
       cp disk/a.mid . 2>/dev/null
-      umount disk' "$program"
-    (( $? == 77 )) && skip "tmpfs cannot be mounted here"
+      umount disk' "$program" || { (( $? != 77 )) || skip "tmpfs cannot be mounted here"; }
     status=$(cat status)
     expect_status 1
     expect_err "cannot write disk/a.wav: No space left on device"
@@ -363,23 +353,52 @@ case "$case_name" in
     only a.wav a.png status waits
     ;;
   stream-names-are-the-stream)
-    # The names of the program's own descriptors are the stream itself, as
-    # "-" is: what the shell already wrote there stays.
-    for name in /dev/stdout /dev/fd/1 /proc/self/fd/1; do
+    # A name of one of the program's own descriptors is the stream itself, as
+    # "-" is, however it is spelled: what the shell already wrote there stays,
+    # and the file follows it. So is a file that is already one of the
+    # standard streams.
+    ln -s /dev/stdout to-stdout
+    ln -s /dev/stderr to-stderr
+    # OPTION NAME STREAM: STREAM is where the shell appends, out or err.
+    while read -r option name stream; do
       echo line >log
-      melody | "$program" --headless --midi "$name" >>log 2>err
-      status=${PIPESTATUS[1]}
+      if [[ $stream == out ]]; then
+        melody | "$program" --headless "$option" "$name" >>log 2>err && status=0 || status=$?
+      else
+        melody | "$program" --headless "$option" "$name" 2>>log && status=0 || status=$?
+      fi
       expect_status 0
-      [[ $(head -n 1 log) == line ]] || fail "--midi $name lost the line already in the log"
-      [[ $(tail -c +6 log | head -c 4) == MThd ]] || fail "--midi $name did not append the MIDI file to the log"
-    done
+      [[ $(head -n 1 log) == line ]] || fail "$option $name lost the line already in the log"
+      case $option in
+        --midi) [[ $(tail -c +6 log | head -c 4) == MThd ]] ;;
+        --screenshot) [[ $(tail -c +6 log | head -c 4 | tail -c 3) == PNG ]] ;;
+      esac || fail "$option $name did not append its file to the log"
+    done <<'CASES'
+--midi /dev/stdout out
+--midi /dev/fd/1 out
+--midi /proc/self/fd/1 out
+--midi //dev/stdout out
+--midi /dev/./stdout out
+--midi /dev/../dev/stdout out
+--midi /proc/self/fd//1 out
+--midi /proc/self/./fd/1 out
+--midi /proc/thread-self/fd/1 out
+--midi to-stdout out
+--midi log out
+--midi ./log out
+--screenshot /dev/stderr err
+--screenshot //dev/stderr err
+--midi to-stderr err
+--midi log err
+CASES
     echo line >log
-    melody | "$program" --headless --screenshot /dev/stderr 2>>log
-    [[ $(head -n 1 log) == line ]] || fail "--screenshot /dev/stderr lost the line already in the log"
-    [[ $(tail -c +6 log | head -c 4 | tail -c 3) == PNG ]] || fail "--screenshot /dev/stderr did not append the PNG"
-    echo line >log
-    melody | "$program" --headless --musicxml /dev/fd/7 7>>log 2>err
+    melody | "$program" --headless --musicxml /dev/fd/7 7>>log 2>err || fail "--musicxml /dev/fd/7 failed"
     grep -q "<score-partwise" log && [[ $(head -n 1 log) == line ]] || fail "--musicxml /dev/fd/7 did not append to the log"
+    # Two names of one stream are one output.
+    echo line >log
+    run "$(melody)" --midi /dev/stdout --wav //dev/./stdout >>log
+    expect_status 2
+    expect_err "--wav and --midi name the same file"
     # A descriptor that cannot take the file is found out at start.
     run "$(melody)" --midi /dev/stdin --wav a.wav
     expect_status 1
@@ -387,14 +406,13 @@ case "$case_name" in
     run "$(melody)" --midi /dev/fd/9
     expect_status 1
     expect_err "cannot write /dev/fd/9: Bad file descriptor"
-    rm -f log
+    rm -f log to-stdout to-stderr
     only
     ;;
   option-is-no-file-name)
     # A forgotten file name would take the next option as the name.
     for option in --headless --notes=3 --wav; do
-      "$program" --midi "$option" </dev/null 2>err
-      status=$?
+      "$program" --midi "$option" </dev/null 2>err && status=0 || status=$?
       expect_status 2
       expect_err "--midi needs a file name, not the option $option"
     done
@@ -429,8 +447,8 @@ case "$case_name" in
       chown 65534:65534 shared/prot.mid
       as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
     fi
-    melody | "${as_user[@]}" "$program" --headless --midi shared/prot.mid --wav shared/a.wav 2>err
-    status=$?
+    melody | "${as_user[@]}" "$program" --headless --midi shared/prot.mid --wav shared/a.wav 2>err \
+      && status=0 || status=$?
     expect_status 1
     expect_err "cannot write shared/prot.mid: it is read-only"
     [[ $(cat shared/prot.mid) == old ]] || fail "the read-only file changed"
@@ -457,8 +475,7 @@ case "$case_name" in
       sleep 0.02
     done
     kill -TERM "$pid"
-    wait "$pid"
-    status=$?
+    wait "$pid" && status=0 || status=$?
     expect_status 0
     expect_err "out.wav: the program was ended while this FIFO waited for its reader"
     is_png a.png
@@ -483,8 +500,7 @@ case "$case_name" in
     expect_status 1
     expect_err "cannot write \$'no\\nsuch/a.mid': No such file or directory"
     [[ $(wc -l <err) == 1 ]] || fail "the message takes $(wc -l <err) lines"
-    "$program" --headless --open a.mid --notes 99999999999 </dev/null 2>err
-    status=$?
+    "$program" --headless --open a.mid --notes 99999999999 </dev/null 2>err && status=0 || status=$?
     expect_status 2
     expect_err "N is too large"
     ;;

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "files/file_descriptor.h"
+
 namespace cantorivelle {
 namespace {
 
@@ -24,13 +26,6 @@ const char* kindOf(mode_t mode) {
   return "not a regular file";
 }
 
-struct Descriptor {
-  int fd;
-  ~Descriptor() {
-    if (fd >= 0) close(fd);
-  }
-};
-
 }  // namespace
 
 std::string tooLargeReason(std::size_t maxBytes) { return "it is larger than " + sizeText(maxBytes); }
@@ -40,9 +35,9 @@ std::vector<std::uint8_t> readBoundedFile(const std::string& path, std::size_t m
   if (stat(path.c_str(), &status) != 0) throw InputError(std::strerror(errno));
   if (!S_ISREG(status.st_mode)) throw InputError(std::string("it is ") + kindOf(status.st_mode) + ", not a regular file");
   // Non-blocking, in case the path was swapped for a FIFO meanwhile.
-  const Descriptor file{open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
-  if (file.fd < 0) throw InputError(std::strerror(errno));
-  if (fstat(file.fd, &status) != 0) throw InputError(std::strerror(errno));
+  const FileDescriptor file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!file) throw InputError(std::strerror(errno));
+  if (fstat(file.get(), &status) != 0) throw InputError(std::strerror(errno));
   if (!S_ISREG(status.st_mode)) throw InputError(std::string("it is ") + kindOf(status.st_mode) + ", not a regular file");
   const auto tooLarge = [&] { return InputError(tooLargeReason(maxBytes)); };
   if (static_cast<std::uint64_t>(status.st_size) > maxBytes) throw tooLarge();
@@ -50,7 +45,7 @@ std::vector<std::uint8_t> readBoundedFile(const std::string& path, std::size_t m
   std::size_t got = 0;
   // One byte more than the limit tells a file that grew since.
   while (got < bytes.size()) {
-    const ssize_t count = read(file.fd, bytes.data() + got, bytes.size() - got);
+    const ssize_t count = read(file.get(), bytes.data() + got, bytes.size() - got);
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) throw InputError(std::strerror(errno));
     if (count == 0) break;

@@ -1,11 +1,18 @@
 #include "files/font_file.h"
 
-#include <stdexcept>
+#include <exception>
 
 #include "files/bounded_file.h"
 #include "files/quoted_path.h"
 
 namespace cantorivelle {
+namespace {
+
+std::string whatIsWrong(const std::string& path, const std::exception& error) {
+  return "cannot use the console font " + quotedPath(path) + ": " + error.what();
+}
+
+}  // namespace
 
 ConsoleFont consoleFontFromFileBytes(const std::vector<std::uint8_t>& bytes) {
   return ConsoleFont::fromPsf(gunzipIfCompressed(bytes, kMaxFontBytes));
@@ -14,8 +21,10 @@ ConsoleFont consoleFontFromFileBytes(const std::vector<std::uint8_t>& bytes) {
 ConsoleFont loadConsoleFont(const std::string& path) {
   try {
     return consoleFontFromFileBytes(readBoundedFile(path, kMaxFontBytes));
-  } catch (const std::runtime_error& error) {  // InputError, FontError
-    throw std::runtime_error("cannot use the console font " + quotedPath(path) + ": " + error.what());
+  } catch (const InputError& error) {
+    throw InputError(whatIsWrong(path, error));
+  } catch (const FontError& error) {
+    throw FontError(whatIsWrong(path, error));
   }
 }
 

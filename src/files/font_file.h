@@ -8,8 +8,8 @@ namespace cantorivelle {
 // A console font is a few kB; nothing larger is read, nor inflated.
 inline constexpr std::size_t kMaxFontBytes = 1 << 20;
 
-// Reads a gzip'd or plain PSF1 font file, once. Throws std::runtime_error
-// naming the path and what is wrong.
+// Reads a gzip'd or plain PSF1 font file, once. Throws InputError (the file
+// cannot be read) or FontError (it is no font), naming the path and what is wrong.
 ConsoleFont loadConsoleFont(const std::string& path);
 
 // The font from its file's bytes (gzip'd or plain). Throws InputError or FontError.

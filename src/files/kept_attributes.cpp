@@ -31,7 +31,7 @@ __attribute__((format(printf, 2, 3))) void noteCopyError(error_context* context,
   char text[512];
   va_list arguments;
   va_start(arguments, format);
-  std::vsnprintf(text, sizeof text, format, arguments);
+  static_cast<void>(std::vsnprintf(text, sizeof text, format, arguments));  // a longer reason is cut
   va_end(arguments);
   errors->first = std::string(text) + " (" + std::strerror(error) + ")";
 }
@@ -42,29 +42,30 @@ void copyAcl(int from, bool fromIsPath, int to) {
   acl_t acl = fromIsPath ? acl_get_file(fromName.c_str(), ACL_TYPE_ACCESS) : acl_get_fd(from);
   if (acl == nullptr) {
     if (unsupported(errno)) return;  // no ACLs on this file system: the mode is all
-    throw std::runtime_error(std::string("its ACL cannot be read (") + std::strerror(errno) + ")");
+    throw AttributesNotKept(std::string("its ACL cannot be read (") + std::strerror(errno) + ")");
   }
   // A plain ACL says no more than the mode, which the new file already has.
   const bool extended = acl_equiv_mode(acl, nullptr) != 0;
   const int result = extended ? acl_set_fd(to, acl) : 0;
   const int error = errno;
   acl_free(acl);
-  if (result != 0) throw std::runtime_error(std::string("its ACL cannot be kept (") + std::strerror(error) + ")");
+  if (result != 0) throw AttributesNotKept(std::string("its ACL cannot be kept (") + std::strerror(error) + ")");
 }
 
 }  // namespace
 
 void copyAclAndAttributes(int from, int to) {
   const int flags = fcntl(from, F_GETFL);
-  const bool fromIsPath = flags != -1 && (flags & O_PATH) != 0;
+  if (flags == -1) throw AttributesNotKept(std::string("the old file cannot be looked at (") + std::strerror(errno) + ")");
+  const bool fromIsPath = (flags & O_PATH) != 0;
   // The ACL after the other attributes, which leave ACLs to it (and skip
   // what /etc/xattr.conf says belongs to one file only, such as SELinux labels).
   if (!fromIsPath) {
     CopyErrors errors;
     errors.context.error = noteCopyError;
     if (attr_copy_fd("the old file", from, "the new file", to, nullptr, &errors.context) != 0) {
-      throw std::runtime_error("its extended attributes cannot be kept: " +
-                               (errors.first.empty() ? std::string("copying them failed") : errors.first));
+      throw AttributesNotKept("its extended attributes cannot be kept: " +
+                              (errors.first.empty() ? std::string("copying them failed") : errors.first));
     }
   }
   copyAcl(from, fromIsPath, to);

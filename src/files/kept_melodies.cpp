@@ -16,6 +16,7 @@
 #include <system_error>
 #include <tuple>
 
+#include "files/file_descriptor.h"
 #include "files/quoted_path.h"
 #include "files/temporary_names.h"
 
@@ -134,11 +135,7 @@ std::string nameWithNumber(const std::string& stem, int number) {
 // Creating an unnamed file leaves nothing behind; a file system without
 // them is asked whether the folder could be written.
 int writeCheck(const fs::path& folder) {
-  const int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-  if (fd >= 0) {
-    close(fd);
-    return 0;
-  }
+  if (const FileDescriptor unnamed(open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600)); unnamed) return 0;
   if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
   return access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
 }

@@ -92,30 +92,63 @@ int writeAll(int fd, const std::uint8_t* bytes, std::size_t size) {
   return 0;
 }
 
-// The descriptor N that a name of the program's own descriptors stands for:
-// /dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N (also
-// thread-self and the program's own number). Opening such a name would
+// The folder `path` names, through every link; empty when it cannot be had.
+std::string realFolder(const std::string& path) {
+  char resolved[PATH_MAX];
+  return realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
+}
+
+// The descriptor N that `path` names among the program's own: a path whose
+// folder, through its links, is this process's (or thread's) /proc fd
+// folder, and whose name is N, after any links at the name itself
+// (/dev/stdout is one, to /proc/self/fd/1). Opening such a name would
 // replace the file behind the stream; every tool writes into the stream.
-std::optional<int> ownDescriptorNamed(const std::string& path) {
-  if (path == "/dev/stdin") return STDIN_FILENO;
-  if (path == "/dev/stdout") return STDOUT_FILENO;
-  if (path == "/dev/stderr") return STDERR_FILENO;
-  std::string number;
-  for (const std::string& prefix : {std::string("/dev/fd/"), std::string("/proc/self/fd/"),
-                                    std::string("/proc/thread-self/fd/"), "/proc/" + std::to_string(getpid()) + "/fd/"}) {
-    if (path.compare(0, prefix.size(), prefix) == 0) number = path.substr(prefix.size());
+// So the spelling does not matter: //dev/stdout, /dev/./stdout,
+// /proc/self/fd//1 and a link to /dev/stdout are all descriptor 1.
+std::optional<int> ownDescriptorNamed(std::string path) {
+  const std::string ownFolders[] = {realFolder("/proc/self/fd"), realFolder("/proc/thread-self/fd")};
+  for (int hops = 0; hops <= kMaxLinks; ++hops) {
+    const std::string name = nameOf(path);
+    if (name.empty() || name == "." || name == "..") return std::nullopt;
+    const std::string folder = realFolder(folderOf(path));
+    if (folder.empty()) return std::nullopt;
+    const bool isNumber = name.size() <= 9 && name.find_first_not_of("0123456789") == std::string::npos;
+    for (const std::string& own : ownFolders) {
+      if (isNumber && !own.empty() && folder == own) return std::stoi(name);
+    }
+    const std::string whole = folder == "/" ? "/" + name : folder + "/" + name;
+    struct stat status {};
+    if (lstat(whole.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return std::nullopt;
+    std::vector<char> target(PATH_MAX + 1);
+    const ssize_t length = readlink(whole.c_str(), target.data(), target.size() - 1);
+    if (length <= 0) return std::nullopt;
+    const std::string next(target.data(), static_cast<std::size_t>(length));
+    path = next.front() == '/' ? next : folder + "/" + next;
   }
-  if (number.empty() || number.size() > 9 || number.find_first_not_of("0123456789") != std::string::npos) {
-    return std::nullopt;
+  return std::nullopt;
+}
+
+// The standard stream (0, 1 or 2) that already is the file `path` opens:
+// `--midi log >>log` writes into standard output, as the shell set it up,
+// rather than replacing the file under it. A device is written into as it
+// is in any case, so only other files are matched.
+std::optional<int> standardStreamThatIs(const std::string& path) {
+  struct stat named {};
+  if (stat(path.c_str(), &named) != 0 || S_ISCHR(named.st_mode) || S_ISBLK(named.st_mode)) return std::nullopt;
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    struct stat stream {};
+    if (standardDescriptorWasClosed(fd) || fstat(fd, &stream) != 0) continue;
+    if (stream.st_dev == named.st_dev && stream.st_ino == named.st_ino) return fd;
   }
-  return std::stoi(number);
+  return std::nullopt;
 }
 
 }  // namespace
 
 OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
   if (path_.empty()) fail("the path is empty");
-  const std::optional<int> descriptor = path_ == kStandardOutputPath ? STDOUT_FILENO : ownDescriptorNamed(path_);
+  std::optional<int> descriptor = path_ == kStandardOutputPath ? STDOUT_FILENO : ownDescriptorNamed(path_);
+  if (!descriptor) descriptor = standardStreamThatIs(path_);
   if (descriptor) {
     kind_ = Kind::stream;
     streamFd_ = *descriptor;
@@ -152,25 +185,16 @@ OutputFile::OutputFile(std::string path) : path_(std::move(path)) {
   name_ = nameOf(finalPath);
   if (name_.empty() || name_ == "." || name_ == "..") fail("it names a folder, not a file");
   folderPath_ = folderOf(finalPath);
-  folderFd_ = ::open(folderPath_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (folderFd_ < 0) failWithErrno(errno);
+  folder_.reset(::open(folderPath_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!folder_) failWithErrno(errno);
   if (!hadOldFile_) {
     struct stat folder {};
-    if (fstat(folderFd_, &folder) != 0) {
-      const int error = errno;
-      close(folderFd_);  // a constructor that throws runs no destructor
-      folderFd_ = -1;
-      failWithErrno(error);
-    }
+    if (fstat(folder_.get(), &folder) != 0) failWithErrno(errno);
     identity_ = FileIdentity{folder.st_dev, folder.st_ino, name_};
   }
 }
 
-OutputFile::~OutputFile() {
-  dropTemporary();
-  if (folderFd_ >= 0) close(folderFd_);
-  if (ownsStream_ && streamFd_ >= 0) close(streamFd_);
-}
+OutputFile::~OutputFile() { dropTemporary(); }
 
 void OutputFile::fail(const std::string& reason) const {
   throw OutputError("cannot write " + quotedPath(path_) + ": " + reason);
@@ -183,11 +207,11 @@ void OutputFile::open(bool ending) {
     openStream(ending);
     return;
   }
-  if (faccessat(folderFd_, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+  if (faccessat(folder_.get(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
     fail("its folder " + quotedPath(folderPath_) + " cannot be written (" + std::strerror(errno) + ")");
   }
   struct stat folder {};
-  if (fstat(folderFd_, &folder) != 0) failWithErrno(errno);
+  if (fstat(folder_.get(), &folder) != 0) failWithErrno(errno);
   if (hadOldFile_) checkOldFile((folder.st_mode & S_ISVTX) != 0, folder.st_uid);
   // An unnamed file now, which even kill -9 cannot leave behind; a named
   // one only when it is written, so that it exists for as short a time as can be.
@@ -204,14 +228,17 @@ void OutputFile::openStream(bool ending) {
   }
   // Once the program is ending, a FIFO without a reader is given up at once.
   const int waiting = ending ? O_NONBLOCK : 0;
-  streamFd_ = ::open(path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | waiting);
-  if (streamFd_ < 0 && (errno == EINTR || (errno == ENXIO && waiting != 0))) {
+  openedStream_.reset(::open(path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | waiting));
+  if (!openedStream_ && (errno == EINTR || (errno == ENXIO && waiting != 0))) {
     throw OutputAbandoned(quotedPath(path_) + ": the program was ended while this FIFO waited for its reader; "
                           "nothing was written to it");
   }
-  if (streamFd_ < 0) failWithErrno(errno);
-  ownsStream_ = true;
-  if (waiting != 0) fcntl(streamFd_, F_SETFL, fcntl(streamFd_, F_GETFL) & ~O_NONBLOCK);
+  if (!openedStream_) failWithErrno(errno);
+  streamFd_ = openedStream_.get();
+  if (waiting != 0) {
+    const int flags = fcntl(streamFd_, F_GETFL);
+    if (flags == -1 || fcntl(streamFd_, F_SETFL, flags & ~O_NONBLOCK) != 0) failWithErrno(errno);
+  }
   struct stat status {};
   if (fstat(streamFd_, &status) != 0) failWithErrno(errno);
   if (S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)) fail("it was replaced while being opened");
@@ -219,7 +246,7 @@ void OutputFile::openStream(bool ending) {
 
 void OutputFile::checkOldFile(bool stickyFolder, uid_t folderOwner) {
   struct stat old {};
-  if (fstatat(folderFd_, name_.c_str(), &old, 0) != 0) failWithErrno(errno);
+  if (fstatat(folder_.get(), name_.c_str(), &old, 0) != 0) failWithErrno(errno);
   oldMode_ = old.st_mode & 07777;
   oldOwner_ = old.st_uid;
   oldGroup_ = old.st_gid;
@@ -231,23 +258,23 @@ void OutputFile::checkOldFile(bool stickyFolder, uid_t folderOwner) {
   }
   // Nobody, root included, may replace an immutable or append-only file.
   struct statx attributes {};
-  if (statx(folderFd_, name_.c_str(), 0, STATX_BASIC_STATS, &attributes) == 0 &&
+  if (statx(folder_.get(), name_.c_str(), 0, STATX_BASIC_STATS, &attributes) == 0 &&
       (attributes.stx_attributes & attributes.stx_attributes_mask & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND))) {
     fail("it is immutable or append-only (chattr), so it cannot be replaced");
   }
   // The rename needs only the folder, but a file the user may not write is
   // refused as shell redirection refuses it (root may, as there).
-  if (faccessat(folderFd_, name_.c_str(), W_OK, AT_EACCESS) != 0) {
+  if (faccessat(folder_.get(), name_.c_str(), W_OK, AT_EACCESS) != 0) {
     if (errno == EACCES) fail("it is read-only");
     failWithErrno(errno);
   }
 }
 
 void OutputFile::openTemporary(bool namedIfNeeded) {
-  if (temporaryFd_ >= 0 || (namedOnly_ && !namedIfNeeded)) return;
+  if (temporary_ || (namedOnly_ && !namedIfNeeded)) return;
   // 0666 less the umask, as for any new file.
-  if (!namedOnly_) temporaryFd_ = openat(folderFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-  if (temporaryFd_ >= 0) {
+  if (!namedOnly_) temporary_.reset(openat(folder_.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+  if (temporary_) {
     unnamedTemporary_ = true;
   } else if (!namedOnly_ && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) {
     failWithErrno(errno);
@@ -256,22 +283,22 @@ void OutputFile::openTemporary(bool namedIfNeeded) {
     return;
   } else {
     // No unnamed files here: a hidden name, removed on every end the program sees.
-    for (int attempt = 0; attempt < 100 && temporaryFd_ < 0; ++attempt) {
+    for (int attempt = 0; attempt < 100 && !temporary_; ++attempt) {
       temporaryName_ = hiddenNameFor(name_);
-      temporaryFd_ = openat(folderFd_, temporaryName_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-      if (temporaryFd_ < 0 && errno != EEXIST) break;
+      temporary_.reset(openat(folder_.get(), temporaryName_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666));
+      if (!temporary_ && errno != EEXIST) break;
     }
-    if (temporaryFd_ < 0) {
+    if (!temporary_) {
       temporaryName_.clear();
       failWithErrno(errno);
     }
-    temporarySlot_ = rememberTemporary(folderFd_, temporaryName_);
+    temporarySlot_ = rememberTemporary(folder_.get(), temporaryName_);
   }
   if (hadOldFile_) {
     // The new file takes the old one's place, so it keeps its owner (for
     // root, who alone may give it) and its mode.
-    if (geteuid() == 0 && fchown(temporaryFd_, oldOwner_, oldGroup_) != 0) failWithErrno(errno);
-    if (fchmod(temporaryFd_, oldMode_) != 0) failWithErrno(errno);
+    if (geteuid() == 0 && fchown(temporary_.get(), oldOwner_, oldGroup_) != 0) failWithErrno(errno);
+    if (fchmod(temporary_.get(), oldMode_) != 0) failWithErrno(errno);
     keepOldFileAttributes();
   }
 }
@@ -279,29 +306,27 @@ void OutputFile::openTemporary(bool namedIfNeeded) {
 // The mode alone would turn an ACL's mask into the group's access, and lose
 // the rest of the ACL and every extended attribute.
 void OutputFile::keepOldFileAttributes() {
-  int old = openat(folderFd_, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (old < 0 && errno == EACCES) old = openat(folderFd_, name_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-  if (old < 0 && errno == ENOENT) return;  // gone meanwhile: nothing to keep
-  if (old < 0) failWithErrno(errno);
+  FileDescriptor old(openat(folder_.get(), name_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!old && errno == EACCES) old.reset(openat(folder_.get(), name_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (!old && errno == ENOENT) return;  // gone meanwhile: nothing to keep
+  if (!old) failWithErrno(errno);
   try {
-    copyAclAndAttributes(old, temporaryFd_);
-  } catch (const std::runtime_error& error) {
-    close(old);
+    copyAclAndAttributes(old.get(), temporary_.get());
+  } catch (const AttributesNotKept& error) {
     fail(error.what());
   }
-  close(old);
 }
 
 int OutputFile::temporaryDescriptor() {
   if (kind_ != Kind::regularFile) fail("it is not a regular file");
   openTemporary(true);
-  return temporaryFd_;
+  return temporary_.get();
 }
 
 void OutputFile::stage(std::vector<std::uint8_t> bytes) {
   if (kind_ == Kind::stream) {
     // A closed standard descriptor was reopened on /dev/null only to keep its number.
-    if (!ownsStream_ && standardDescriptorWasClosed(streamFd_)) {
+    if (!openedStream_ && standardDescriptorWasClosed(streamFd_)) {
       fail(std::string(standardDescriptorName(streamFd_)) + " is closed");
     }
     kept_ = std::move(bytes);
@@ -320,9 +345,11 @@ void OutputFile::place(Placing how) {
     const std::vector<std::uint8_t> bytes = std::move(kept_);
     kept_.clear();
     if (const int error = writeAll(streamFd_, bytes.data(), bytes.size())) failWithErrno(error);
+    // A device may tell a failed write only when it is closed.
+    if (const int error = openedStream_.closeAndCheck()) failWithErrno(error);
     return;
   }
-  if (temporaryFd_ < 0) fail("nothing was written");
+  if (!temporary_) fail("nothing was written");
   if (how == Placing::asNewFileOnly) {
     linkAsNewFile();
   } else if (unnamedTemporary_) {
@@ -331,29 +358,31 @@ void OutputFile::place(Placing how) {
     replaceOldFile(temporaryName_);
   }
   dropTemporary();
-  // The new name itself lasts once the folder is on disk too.
-  const int folder = openat(folderFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    fsync(folder);
-    close(folder);
+  // The new name itself lasts once the folder is on disk too. A folder the
+  // user may not read cannot be opened for that, and some file systems
+  // cannot flush a folder at all; a disk's failure is said.
+  const FileDescriptor folder(openat(folder_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder && fsync(folder.get()) != 0 && errno == EIO) {
+    throw OutputError(quotedPath(path_) + " is in place, but its folder could not be flushed to disk (" +
+                      std::strerror(EIO) + "): after a crash the file may be missing");
   }
 }
 
 // Gives the unnamed temporary file the name `name` in its folder: 0, or the errno.
 int OutputFile::linkTemporaryAs(const std::string& name) {
-  const std::string self = "/proc/self/fd/" + std::to_string(temporaryFd_);
-  if (linkat(AT_FDCWD, self.c_str(), folderFd_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+  const std::string self = "/proc/self/fd/" + std::to_string(temporary_.get());
+  if (linkat(AT_FDCWD, self.c_str(), folder_.get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
   const int error = errno;
   if (error != ENOENT) return error;
   // Without /proc, the descriptor itself (which needs CAP_DAC_READ_SEARCH).
-  return linkat(temporaryFd_, "", folderFd_, name.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
+  return linkat(temporary_.get(), "", folder_.get(), name.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
 }
 
 // A link fails where a name is taken, so a new file never replaces one that
 // another program made after open() found the name free.
 void OutputFile::linkAsNewFile() {
   const int error = unnamedTemporary_ ? linkTemporaryAs(name_)
-                    : linkat(folderFd_, temporaryName_.c_str(), folderFd_, name_.c_str(), 0) == 0 ? 0
+                    : linkat(folder_.get(), temporaryName_.c_str(), folder_.get(), name_.c_str(), 0) == 0 ? 0
                                                                                                   : errno;
   if (error == EEXIST) throw OutputNameTaken("cannot write " + quotedPath(path_) + ": another file has taken its name");
   if (error != 0) failWithErrno(error);
@@ -371,7 +400,7 @@ void OutputFile::linkIntoPlace() {
     if (linkError == EEXIST) continue;
     if (linkError != 0) failWithErrno(linkError);
     temporaryName_ = std::move(hidden);
-    temporarySlot_ = rememberTemporary(folderFd_, temporaryName_);
+    temporarySlot_ = rememberTemporary(folder_.get(), temporaryName_);
     replaceOldFile(temporaryName_);
     return;
   }
@@ -379,7 +408,7 @@ void OutputFile::linkIntoPlace() {
 }
 
 void OutputFile::replaceOldFile(const std::string& linkedName) {
-  if (renameat(folderFd_, linkedName.c_str(), folderFd_, name_.c_str()) == 0) {
+  if (renameat(folder_.get(), linkedName.c_str(), folder_.get(), name_.c_str()) == 0) {
     forgetTemporary(temporarySlot_);
     temporarySlot_ = -1;
     temporaryName_.clear();
@@ -393,7 +422,7 @@ void OutputFile::replaceOldFile(const std::string& linkedName) {
 void OutputFile::keepBeside(const std::string& currentName, int renameError) {
   for (int attempt = 1; attempt < 100; ++attempt) {
     const std::string visible = visibleNameFor(name_, attempt);
-    if (linkat(folderFd_, currentName.c_str(), folderFd_, visible.c_str(), 0) == 0) {
+    if (linkat(folder_.get(), currentName.c_str(), folder_.get(), visible.c_str(), 0) == 0) {
       fail(std::string(std::strerror(renameError)) + "; the new file is kept as " +
            quotedPath(folderPath_ == "." ? visible : folderPath_ + "/" + visible));
     }
@@ -409,15 +438,14 @@ void OutputFile::abandon() {
 
 void OutputFile::dropTemporary() {
   if (!temporaryName_.empty()) {
-    unlinkat(folderFd_, temporaryName_.c_str(), 0);
+    // A hidden name that cannot be removed (its folder made read-only
+    // meanwhile) is left as it is: nothing else can be done for it.
+    static_cast<void>(unlinkat(folder_.get(), temporaryName_.c_str(), 0));
     forgetTemporary(temporarySlot_);
     temporarySlot_ = -1;
     temporaryName_.clear();
   }
-  if (temporaryFd_ >= 0) {
-    close(temporaryFd_);
-    temporaryFd_ = -1;
-  }
+  temporary_.reset();
 }
 
 }  // namespace cantorivelle

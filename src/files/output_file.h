@@ -7,9 +7,11 @@
 // then put in place, replacing the old file in one step. A symlink at the
 // path is followed and stays; its target is replaced. A replaced file keeps
 // its mode, ACL and extended attributes (and, for root, its owner). A path
-// that names a device or a FIFO, "-" for standard output, or a name of one
-// of the program's own descriptors (/dev/stdout, /dev/fd/N, /proc/self/fd/N)
-// is written into as it is, once complete: a stream is never replaced.
+// that names a device or a FIFO, "-" for standard output, a name of one of
+// the program's own descriptors (/dev/stdout, /dev/fd/N, /proc/self/fd/N,
+// however spelled and through any links), or the very file that standard
+// input, output or error already is, is written into as it is, once
+// complete: a stream is never replaced.
 #include <sys/types.h>
 
 #include <cstdint>
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "files/file_descriptor.h"
 #include "files/output_error.h"
 
 namespace cantorivelle {
@@ -99,20 +102,21 @@ class OutputFile {
   Kind kind_ = Kind::regularFile;
   std::optional<FileIdentity> identity_;
 
-  // A stream: its descriptor (standard output's is not ours to close) and what waits for it.
+  // A stream: the descriptor written into, either one the program was given
+  // (not its to close) or the one it opened, and what waits for it.
   int streamFd_ = -1;
-  bool ownsStream_ = false;
+  FileDescriptor openedStream_;
   std::vector<std::uint8_t> kept_;
 
   // A regular file: its folder, its name there, and the old file if any.
-  int folderFd_ = -1;
+  FileDescriptor folder_;
   std::string folderPath_;
   std::string name_;
   bool hadOldFile_ = false;
   mode_t oldMode_ = 0;
   uid_t oldOwner_ = 0;
   gid_t oldGroup_ = 0;
-  int temporaryFd_ = -1;
+  FileDescriptor temporary_;
   bool unnamedTemporary_ = false;
   bool namedOnly_ = false;  // the folder's file system has no unnamed files
   std::string temporaryName_;  // the named temporary, when there is one

@@ -4,6 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
+#include <system_error>
+
+#include "files/file_descriptor.h"
 
 namespace cantorivelle {
 namespace {
@@ -16,10 +20,15 @@ void keepStandardDescriptorsOpen() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
     closedAtStart[fd] = true;
-    const int empty = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-    if (empty >= 0 && empty != fd) {
-      dup2(empty, fd);
-      close(empty);
+    // The lowest free number, which is fd itself while 0 to fd - 1 are open.
+    FileDescriptor empty(open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY));
+    if (empty && empty.get() == fd) {
+      static_cast<void>(empty.release());  // it stays, as that stream
+      continue;
+    }
+    if (!empty || dup2(empty.get(), fd) != fd) {
+      throw std::system_error(errno, std::generic_category(),
+                              std::string("cannot open /dev/null as the closed ") + standardDescriptorName(fd));
     }
   }
 }

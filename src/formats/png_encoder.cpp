@@ -207,7 +207,7 @@ std::vector<std::uint8_t> encodePng(int width, int height, const std::uint32_t* 
   Encoding encoding;
   encoding.out.reserve(16384);  // a screen takes a few kilobytes
   if (!encodeRows(width, height, rows, indexed ? &palette : nullptr, encoding)) {
-    throw std::runtime_error("the PNG encoder failed: " + encoding.failure);
+    throw EncodingError("the PNG encoder failed: " + encoding.failure);
   }
   return std::move(encoding.out);
 }
@@ -219,7 +219,7 @@ std::vector<std::uint8_t> encodeIndexedPng(int width, int height, const std::uin
   Encoding encoding;
   encoding.out.reserve(16384);
   if (!encodeRows(width, height, rows, &palette, encoding)) {
-    throw std::runtime_error("the PNG encoder failed: " + encoding.failure);
+    throw EncodingError("the PNG encoder failed: " + encoding.failure);
   }
   return std::move(encoding.out);
 }

@@ -48,7 +48,7 @@ std::array<std::uint8_t, WavEncoder::kHeaderBytes> headerFor(std::uint32_t rateH
   return header;
 }
 
-[[noreturn]] void throwSystemError(int error) { throw std::runtime_error(std::strerror(error)); }
+[[noreturn]] void throwSystemError(int error) { throw SinkError(std::strerror(error)); }
 
 }  // namespace
 
@@ -126,8 +126,8 @@ void WavEncoder::finish() {
   if (failed()) std::rethrow_exception(failure_);
   const std::uint64_t dataBytes = sinkBytes_ - kHeaderBytes;
   if (dataBytes > kMostDataBytes) {
-    throw std::runtime_error("the sound lasts " + std::to_string(dataBytes / kBytesPerSample) +
-                             " samples, more than a WAV file can hold");
+    throw EncodingError("the sound lasts " + std::to_string(dataBytes / kBytesPerSample) +
+                        " samples, more than a WAV file can hold");
   }
   const auto header = headerFor(0, static_cast<std::uint32_t>(dataBytes));
   sink_.overwrite(kRiffSizeOffset, header.data() + kRiffSizeOffset, 4);

@@ -9,10 +9,12 @@
 #include <exception>
 #include <vector>
 
+#include "formats/format_errors.h"
+
 namespace cantorivelle {
 
-// Where the encoded bytes go. Both calls throw std::runtime_error with the
-// system's reason when the bytes cannot be kept.
+// Where the encoded bytes go. Both calls throw SinkError with the system's
+// reason when the bytes cannot be kept.
 class ByteSink {
  public:
   virtual ~ByteSink() = default;
@@ -54,8 +56,8 @@ class WavEncoder {
   // Never throws: the speaker calls it mid-run. After a failure further
   // samples are dropped, and finish() reports it.
   void write(const std::int16_t* samples, std::size_t count);
-  // Writes what is buffered and completes the header. Throws
-  // std::runtime_error: the first failure of the sink, or a sound too long
+  // Writes what is buffered and completes the header. Throws the first
+  // failure of the sink (SinkError), or EncodingError for a sound too long
   // for the format's 32-bit sizes.
   void finish();
   std::uint64_t samplesWritten() const { return written_; }

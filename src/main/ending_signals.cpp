@@ -22,8 +22,9 @@ int wakeFds[2] = {-1, -1};
 
 void removeTemporariesAndReraise(int signalNumber) {
   removeAllTemporaries();
-  std::signal(signalNumber, SIG_DFL);
-  raise(signalNumber);
+  // Ended by the signal, as its sender expects; or, should that fail, with
+  // the status a shell gives it.
+  if (std::signal(signalNumber, SIG_DFL) == SIG_ERR || raise(signalNumber) != 0) _exit(128 + signalNumber);
 }
 
 // Only async-signal-safe calls.
@@ -31,10 +32,12 @@ void endTheRun(int signalNumber) {
   if (endsProcess.load()) removeTemporariesAndReraise(signalNumber);
   const int savedErrno = errno;
   endingSignal.store(true);
+  // Should /dev/null not open, the wake-up below and the interrupted read
+  // still end the run; a handler has nobody to tell.
   const int empty = open("/dev/null", O_RDONLY | O_CLOEXEC);
   if (empty >= 0) {
-    dup2(empty, STDIN_FILENO);
-    close(empty);
+    static_cast<void>(dup2(empty, STDIN_FILENO));
+    static_cast<void>(close(empty));
   }
   if (wakeFds[1] >= 0) {
     const char wake = 1;
@@ -62,7 +65,10 @@ void installSignalHandling() {
   setHandler(SIGPIPE, SIG_IGN, 0);
   setHandler(SIGXFSZ, SIG_IGN, 0);
   // A library that calls exit() (Xlib, when its display is gone) skips every destructor.
-  std::atexit(removeAllTemporaries);
+  if (std::atexit(removeAllTemporaries) != 0) {
+    throw std::system_error(std::make_error_code(std::errc::not_enough_memory),
+                            "cannot have the temporary files removed at exit");
+  }
   for (const int fatal : {SIGQUIT, SIGABRT, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF}) {
     setHandler(fatal, removeTemporariesAndReraise, SA_RESETHAND);
   }

@@ -14,7 +14,7 @@ namespace cantorivelle {
 namespace {
 
 std::optional<std::vector<std::uint8_t>> soundBytes(const FinishedRun& run) {
-  if (run.wav == nullptr) throw std::runtime_error("the sound was never started");
+  if (run.wav == nullptr) throw std::logic_error("the sound was never started");
   run.wav->finish();
   if (auto* memory = dynamic_cast<MemorySink*>(run.wavSink)) return memory->take();
   return std::nullopt;

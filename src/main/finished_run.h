@@ -24,8 +24,8 @@ struct FinishedRun {
 
 // The whole content of the run's file of `kind`; none when the run has
 // nothing for it (no fixed note, no kept screen) or when the sound is
-// already in its file. Throws std::runtime_error when the sound cannot be
-// completed.
+// already in its file. Throws SinkError or EncodingError when the sound
+// cannot be completed, EncodingError when a picture cannot be encoded.
 std::optional<std::vector<std::uint8_t>> finishedRunBytes(OutputKind kind, const FinishedRun& run);
 
 }  // namespace cantorivelle

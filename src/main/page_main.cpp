@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <iterator>
@@ -20,6 +22,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "files/output_error.h"
+#include "formats/format_errors.h"
 #include "formats/melody_link.h"
 #include "formats/melody_notes.h"
 #include "formats/melody_typing.h"
@@ -161,7 +165,10 @@ class Downloads final : public RunFiles {
         if (const std::optional<std::vector<std::uint8_t>> bytes = finishedRunBytes(file.kind, run)) {
           save(file.name, *bytes);
         }
-      } catch (const std::runtime_error& error) {
+      } catch (const OutputError& error) {
+        standardErrorNotices().notice(std::string(file.name) + ": " + error.what(), NoticeKind::error);
+        allWritten = false;
+      } catch (const EncodingError& error) {
         standardErrorNotices().notice(std::string(file.name) + ": " + error.what(), NoticeKind::error);
         allWritten = false;
       }
@@ -173,7 +180,7 @@ class Downloads final : public RunFiles {
   static void save(std::string_view name, const std::vector<std::uint8_t>& bytes) {
     std::ofstream file(downloadPath(name), std::ios::binary);
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!file.flush()) throw std::runtime_error("cannot write it");
+    if (!file.flush()) throw OutputError("cannot write it");
   }
 
   MemorySink wavBytes_;
@@ -272,8 +279,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE void cantorivelle_samples_played(int count) {
 int main() {
   using namespace cantorivelle;
   try {
-    mkdir(kDownloads, 0755);
-    mkdir("/open", 0755);
+    for (const char* folder : {kDownloads, "/open"}) {
+      if (mkdir(folder, 0755) != 0 && errno != EEXIST) {
+        throw OutputError(std::string("cannot make the folder ") + folder + ": " + std::strerror(errno));
+      }
+    }
     const ConsoleFont& font = ConsoleFont::builtIn();
     cantorivelle_page_ready();  // the page may prepare the first run: a shared link
     for (;;) {

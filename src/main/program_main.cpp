@@ -141,9 +141,9 @@ std::optional<ConsoleFont> fontForRun(const RunOptions& options) {
 }  // namespace
 
 int programMain(int argc, const char* const* argv) {
-  keepStandardDescriptorsOpen();
   WindowNotices notices;
   try {
+    keepStandardDescriptorsOpen();
     installSignalHandling();
     const std::optional<RunOptions> parsed = parseCommandLine(argc, argv);
     if (!parsed) return 0;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "files/quoted_path.h"
+#include "formats/format_errors.h"
 #include "machine/band_limited_synth.h"
 #include "main/finished_run.h"
 
@@ -102,8 +103,10 @@ std::optional<std::vector<std::uint8_t>> RunOutputs::contentOf(const Output& out
   std::optional<std::vector<std::uint8_t>> bytes;
   try {
     bytes = finishedRunBytes(output.kind, {io, state, font, wav_.get(), wavSink_.get()});
-  } catch (const std::runtime_error& error) {
+  } catch (const SinkError& error) {
     output.file->fail(error.what());  // the sound could not be completed
+  } catch (const EncodingError& error) {
+    output.file->fail(error.what());
   }
   if (!bytes && (output.kind == OutputKind::midi || output.kind == OutputKind::musicXml)) {
     notices_.notice(std::string("no note was fixed, so no ") + (output.kind == OutputKind::midi ? "MIDI" : "MusicXML") +

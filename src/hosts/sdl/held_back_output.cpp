@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace cantorivelle {
 
@@ -41,7 +42,7 @@ std::string HeldBackOutput::restore() {
     text.append(chunk, static_cast<std::size_t>(got));
     at += got;
   }
-  close(held_);
+  static_cast<void>(close(held_));
   savedStderr_ = held_ = -1;
   return text;
 }
@@ -49,8 +50,9 @@ std::string HeldBackOutput::restore() {
 void HeldBackOutput::show() {
   const std::string text = restore();
   if (!text.empty()) {
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fflush(stderr);
+    // Library messages, shown only as a help: a failure here has no better place to be told.
+    static_cast<void>(std::fwrite(text.data(), 1, text.size(), stderr));
+    static_cast<void>(std::fflush(stderr));
   }
 }
 
