@@ -393,8 +393,12 @@ TEST(KeptMelodies, AWriteThatFailsMidRunKeepsTheNotesBeforeItAndTheRunGoesOn) {
   const HeadlessRun run{folder / "data"};
   // Quarters and eighths in turn: a tempo change at each note, so that the
   // file outgrows a limit of a few blocks well before the end.
-  const auto limited = runCommand("ulimit -f 1; XDG_CONFIG_HOME=/nonexistent XDG_DATA_HOME='" + run.data.string() + "' " + programPath() +
-                                      " --headless --keep",
+  // Only the program is limited, and its standard error goes through a pipe,
+  // which the limit does not cut, to the file the test reads.
+  const std::string status = (folder / "status").string();
+  const auto limited = runCommand("{ { (ulimit -f 1; XDG_CONFIG_HOME=/nonexistent XDG_DATA_HOME='" + run.data.string() + "' exec " + programPath() +
+                                      " --headless --keep 2>&1 >&3 3>&-); echo $? >'" + status +
+                                      "'; } 3>&1 | cat >&2; exit $(cat '" + status + "'); }",
                                   testing::repeat("n c ", 50) + "s");
   EXPECT_EQ(limited.status, 0) << limited.err;
   const std::vector<fs::path> files = run.keptFiles();
