@@ -29,17 +29,16 @@ start_window_manager() {
   command -v openbox >/dev/null || skip "openbox is missing (scripts/setup.sh --for-tests installs it)"
   openbox --sm-disable >"$work/openbox.log" 2>&1 &
   wm_pid=$!
-  for _ in $(seq 100); do
-    # It announces itself before it has said what it supports and before it
-    # maps what asks to be: the last of its hints is the sign that it is ready.
-    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window &&
-       xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW; then
-      sleep 0.5
-      return
-    fi
+  # It announces itself before it has said what it supports: the last of its
+  # hints is the sign that it is up. start_program then waits until it
+  # manages the window. A loaded machine may take long to start it.
+  local deadline=$((SECONDS + 40))
+  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window &&
+        xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW; do
+    kill -0 "$wm_pid" 2>/dev/null || fail "openbox ended: $(cat "$work/openbox.log")"
+    (( SECONDS < deadline )) || fail "openbox did not start within 40 s: $(cat "$work/openbox.log")"
     sleep 0.05
   done
-  fail "openbox did not start"
 }
 
 # The window's size as the X server has it.
@@ -47,8 +46,25 @@ window_size() { xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p'
 
 # Waits until the window manager has given the window the size WIDTHxHEIGHT.
 wait_for_size() {
-  for _ in $(seq 50); do [[ "$(window_size)" == "$1" ]] && return; sleep 0.1; done
-  fail "the window is $(window_size), not $1"
+  local deadline=$((SECONDS + 20))
+  until [[ "$(window_size)" == "$1" ]]; do
+    (( SECONDS < deadline )) || fail "the window is $(window_size), not $1"
+    sleep 0.05
+  done
+}
+
+# Waits until the window shows the empty editor as large as its present size
+# lets it be (the headless run's screen, sampled back), and keeps that shot
+# in FILE: a window that has not yet drawn at its new size shows a part of
+# the old picture.
+wait_for_editor_at_window_size() {  # wait_for_editor_at_window_size FILE
+  [[ -s "$work/empty-editor.png" ]] ||
+    "$program" --headless --screenshot "$work/empty-editor.png" </dev/null 2>/dev/null || fail "headless run failed"
+  local deadline=$((SECONDS + 20))
+  until shot "$1" && $picture fitted "$1" "$work/empty-editor.png" >/dev/null 2>&1; do
+    (( SECONDS < deadline )) || fail "the picture did not follow the window's size $(window_size)"
+    sleep 0.05
+  done
 }
 
 # Under a window manager the window is read off the screen (the root
@@ -123,7 +139,7 @@ case "$case_name" in
     for size in 1000x700 1000x750 700x525 853x640 1100x900 1333x980 1500x980; do
       xdotool windowsize "$window" "${size%x*}" "${size#*x}"
       wait_for_size "$size"
-      settled_shot "$work/odd.png"
+      wait_for_editor_at_window_size "$work/odd.png"
       echo "$size:"
       $picture line-weights "$work/odd.png" || fail "uneven lines at $size"
     done
@@ -136,8 +152,7 @@ case "$case_name" in
     xdotool windowactivate --sync "$window"
     xdotool key alt+Return
     wait_for_size 1600x1000
-    sleep 0.3
-    shot "$work/full.png"
+    wait_for_editor_at_window_size "$work/full.png"
     $picture line-weights "$work/full.png" || fail "uneven lines in full screen"
     xdotool key alt+Return
     wait_for_size 1280x960
@@ -157,10 +172,12 @@ case "$case_name" in
     start_display
     start_window_manager
     start_program
+    # The window asks for its minimum, and the window manager keeps to it:
+    # asked for less, it gives the window that minimum.
+    hints=$(xprop -id "$window" WM_NORMAL_HINTS)
+    grep -q "program specified minimum size: 640 by 480" <<<"$hints" || fail "no minimum size of 640x480: $hints"
     xdotool windowsize "$window" 333 250
-    sleep 1  # the window manager keeps the minimum the window asks for
-    read -r width height < <(window_size | tr x ' ')
-    (( width >= 640 && height >= 480 )) || fail "the window shrank to ${width}x${height}"
+    wait_for_size 640x480
     ;;
   close-button)
     start_display

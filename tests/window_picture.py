@@ -4,6 +4,7 @@ its whole multiple: colours are compared with room for blended edges.
 
   window_picture.py colours SHOT #RRGGBB...     every pixel is one of the colours or a blend of two
   window_picture.py matches SHOT REFERENCE      sampled back to the reference's size, it is the reference
+  window_picture.py fitted SHOT REFERENCE       as matches, for the picture as large as fits, centred in the shot
   window_picture.py line-weights SHOT           the horizontal staff lines of one colour carry the same ink
   window_picture.py icon PNG XPROP-OUTPUT       the window's _NET_WM_ICON is the picture of PNG
   window_picture.py editor SHOT                 the shot shows the editor's staves (yellow, and no red)
@@ -42,9 +43,15 @@ def colours(shot, expected):
         sys.exit(f"FAIL: {stray} of {total} pixels are neither {' '.join(expected)} nor a blend of two")
 
 
-def matches(shot, reference):
+def matches(shot, reference, fitted=False):
     image = Image.open(shot).convert("RGB")
     wanted = Image.open(reference).convert("RGB")
+    if fitted:
+        # The window keeps the picture's shape: bars beside it or above and below.
+        scale = min(image.width / wanted.width, image.height / wanted.height)
+        w, h = round(wanted.width * scale), round(wanted.height * scale)
+        left, top = (image.width - w) // 2, (image.height - h) // 2
+        image = image.crop((left, top, left + w, top + h))
     w, h = wanted.size
     sx, sy = image.width / w, image.height / h
     differing = lit = 0
@@ -131,6 +138,7 @@ if __name__ == "__main__":
     command, args = sys.argv[1], sys.argv[2:]
     {"colours": lambda: colours(args[0], args[1:]),
      "matches": lambda: matches(args[0], args[1]),
+     "fitted": lambda: matches(args[0], args[1], fitted=True),
      "line-weights": lambda: line_weights(args[0]),
      "icon": lambda: icon(args[0], args[1]),
      "editor": lambda: editor(args[0])}[command]()

@@ -29,7 +29,20 @@ start_program_with_input() {  # start_program_with_input FILE OPTION...
   : >"$work/waits"
   "$program" "$@" <"$input" >"$work/out" 2>"$work/err" &
   app_pid=$!
-  window=$(timeout 10 xdotool search --sync --name '^Cantorivelle$' | head -n1) || fail "no window appeared"
+  window=$(timeout 30 xdotool search --sync --name '^Cantorivelle$' | head -n1) || fail "no window appeared"
+  [[ -n ${wm_pid:-} ]] && wait_managed
+  return 0
+}
+
+# Waits until the window manager has taken the window in hand (ICCCM's
+# WM_STATE, which it sets on the windows it manages): until then a size asked
+# for is the X server's to give, and the manager's own placing may undo it.
+wait_managed() {
+  local deadline=$((SECONDS + 30))
+  until xprop -id "$window" WM_STATE 2>/dev/null | grep -q "window state: Normal"; do
+    (( SECONDS < deadline )) || fail "the window manager did not take the window within 30 s"
+    sleep 0.05
+  done
 }
 
 # Waits until the window has begun its Nth timed wait for a key: a press from then on ends it.
