@@ -159,7 +159,7 @@ rm -f "$deps/logs/icons.log"
 quietly icons cmake -S "$root" -B "$deps/native" -DCMAKE_BUILD_TYPE=Release -DCANTORIVELLE_TESTS=OFF
 quietly icons cmake --build "$deps/native" -j "$jobs" --target icon_files
 rm -rf "$deps/icons"
-quietly icons "$deps/native/src/icon/icon_files" "$deps/icons" cantorivelle
+quietly icons "$deps/native/src/main/icon_files" "$deps/icons" cantorivelle
 
 echo "build-web: the page"
 rm -f "$deps/logs/page.log"

@@ -1,7 +1,7 @@
 #pragma once
 // What a host gives the machine: time, key presses and a speaker. The
-// simulated host, the desktop window and the web page each implement it;
-// the program never sees which one it runs on.
+// simulated host (hosts/sim), the desktop window (hosts/sdl) and the web page
+// (hosts/web) each implement it; the program never sees which one it runs on.
 #include <functional>
 #include <optional>
 #include <string>
