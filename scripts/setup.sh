@@ -48,9 +48,12 @@ declare -A groups=(
     acl attr                                           # output cases: getfacl, getfattr
     $desktop_packages"
   [notation]="musescore3 lilypond poppler-utils abcmidi"  # the MusicXML score opened and its pages counted, abc2midi
-  [packaging]="dpkg-dev debhelper"                     # scripts/package.sh
+  [packaging]="dpkg-dev debhelper
+    libgtest-dev libsndfile1-dev libx11-dev python3"   # scripts/package.sh, with the quick tests (dh_auto_test)
   [warnings]="${suite_build_packages[*]} dpkg-dev debhelper clang libbenchmark-dev"
   [package]="dpkg-dev debhelper lintian $desktop_packages $window_packages
+    libgtest-dev libsndfile1-dev libx11-dev python3    # the package build's quick tests
+    autopkgtest                                        # debian/tests, run on this machine
     debootstrap"                                       # a fresh minimal Debian to install it on
   [fuzz]="clang libclang-rt-dev"
   [valgrind]="${suite_build_packages[*]} valgrind"

@@ -4,7 +4,8 @@
 # lintian must find no error and no warning; the unpacked files must pass
 # desktop_files_check.sh; with --install (as root), apt installs the package
 # on this machine, the installed program runs headless and in a window under
-# Xvfb and its manual page is found, and the package is removed again. A
+# Xvfb, its manual page is found and the package's own tests (debian/tests)
+# pass, and the package is removed again. A
 # cantorivelle package already installed is left alone.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -42,7 +43,14 @@ elif (( install )); then
   # The window, from the module in the multiarch folder, on a virtual display.
   printf 'q' | SDL_AUDIODRIVER=dummy xvfb-run -a /usr/bin/cantorivelle --screenshot "$work/window.png" || status=1
   [[ $(identify -format '%wx%h' "$work/window.png" 2>/dev/null) == 640x480 ]] || status=1
+  # The package's own tests (autopkgtest's debian/tests), run here on the installed package.
+  for test in $(sed -n 's/^Tests: *//p' "$here/../debian/tests/control"); do
+    mkdir "$work/$test"
+    (cd "$here/.." && AUTOPKGTEST_TMP=$work/$test "debian/tests/$test") >"$work/$test.log" 2>&1 ||
+      { cat "$work/$test.log"; echo "debian/tests/$test failed"; status=1; }
+    tail -n 1 "$work/$test.log"
+  done
   "${apt[@]}" remove --purge cantorivelle >>"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt remove"; }
-  (( status == 0 )) || fail "the installed program did not run headless and in a window, or its manual page was not found"
-  echo "installed with apt; ran headless and in a window; its manual page found; removed"
+  (( status == 0 )) || fail "the installed program did not run headless and in a window, its manual page was not found, or debian/tests failed"
+  echo "installed with apt; ran headless and in a window; its manual page found; debian/tests passed; removed"
 fi
