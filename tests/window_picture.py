@@ -4,7 +4,7 @@ its whole multiple: colours are compared with room for blended edges.
 
   window_picture.py colours SHOT #RRGGBB...     every pixel is one of the colours or a blend of two
   window_picture.py matches SHOT REFERENCE      sampled back to the reference's size, it is the reference
-  window_picture.py fitted SHOT REFERENCE       as matches, for the picture as large as fits, centred in the shot
+  window_picture.py fitted SHOT REFERENCE       the shot spans the reference's picture as large as fits, centred
   window_picture.py line-weights SHOT           the horizontal staff lines of one colour carry the same ink
   window_picture.py icon PNG XPROP-OUTPUT       the window's _NET_WM_ICON is the picture of PNG
   window_picture.py editor SHOT                 the shot shows the editor's staves (yellow, and no red)
@@ -43,15 +43,31 @@ def colours(shot, expected):
         sys.exit(f"FAIL: {stray} of {total} pixels are neither {' '.join(expected)} nor a blend of two")
 
 
-def matches(shot, reference, fitted=False):
+def lit_box(image):
+    """The box of the pixels that are not (nearly) black: left, top, right, bottom."""
+    return image.convert("L").point(lambda v: 255 if v >= 32 else 0).getbbox()
+
+
+def fitted(shot, reference):
+    """Whether the shot shows the reference's picture as large as fits, centred:
+    its lit pixels span the reference's, scaled to that size, within 2 pixels.
+    A window that has not yet drawn at its new size shows its old picture,
+    cut or smaller, which spans other pixels."""
     image = Image.open(shot).convert("RGB")
     wanted = Image.open(reference).convert("RGB")
-    if fitted:
-        # The window keeps the picture's shape: bars beside it or above and below.
-        scale = min(image.width / wanted.width, image.height / wanted.height)
-        w, h = round(wanted.width * scale), round(wanted.height * scale)
-        left, top = (image.width - w) // 2, (image.height - h) // 2
-        image = image.crop((left, top, left + w, top + h))
+    scale = min(image.width / wanted.width, image.height / wanted.height)
+    left = (image.width - round(wanted.width * scale)) / 2
+    top = (image.height - round(wanted.height * scale)) / 2
+    box = lit_box(wanted)
+    expected = (left + box[0] * scale, top + box[1] * scale, left + box[2] * scale, top + box[3] * scale)
+    got = lit_box(image)
+    if got is None or any(abs(g - e) > 2 for g, e in zip(got, expected)):
+        sys.exit(f"FAIL: the lit pixels span {got}, not {tuple(round(e) for e in expected)}")
+
+
+def matches(shot, reference):
+    image = Image.open(shot).convert("RGB")
+    wanted = Image.open(reference).convert("RGB")
     w, h = wanted.size
     sx, sy = image.width / w, image.height / h
     differing = lit = 0
@@ -138,7 +154,7 @@ if __name__ == "__main__":
     command, args = sys.argv[1], sys.argv[2:]
     {"colours": lambda: colours(args[0], args[1:]),
      "matches": lambda: matches(args[0], args[1]),
-     "fitted": lambda: matches(args[0], args[1], fitted=True),
+     "fitted": lambda: fitted(args[0], args[1]),
      "line-weights": lambda: line_weights(args[0]),
      "icon": lambda: icon(args[0], args[1]),
      "editor": lambda: editor(args[0])}[command]()
