@@ -16,7 +16,7 @@ skip() { echo "SKIP: $*"; exit 77; }
 case "$case_name" in
   link-put-at-the-name | full-disk-then-freed) ;;  # headless
   *)
-    for tool in Xvfb xdotool "$convert" /usr/bin/import /usr/bin/compare; do
+    for tool in Xvfb xdotool xprop "$convert" /usr/bin/import /usr/bin/compare; do
       command -v "$tool" >/dev/null || skip "$tool is missing (scripts/setup.sh --for-tests installs it)"
     done
     ;;

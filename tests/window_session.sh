@@ -6,9 +6,15 @@ start_display() {  # start_display [WIDTHxHEIGHT]
   exec 3>"$work/display"
   Xvfb -displayfd 3 -screen 0 "${1:-1600x1200}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
-  for _ in $(seq 100); do [[ -s "$work/display" ]] && break; sleep 0.05; done
-  [[ -s "$work/display" ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-  export DISPLAY=":$(head -n1 "$work/display")"
+  # Its number, once the whole line is written (read fails on a line without
+  # its newline), then a display that answers. A loaded machine may take long.
+  local number deadline=$((SECONDS + 30))
+  until read -r number <"$work/display" 2>/dev/null && xprop -display ":$number" -root >/dev/null 2>&1; do
+    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb ended: $(cat "$work/xvfb.log")"
+    (( SECONDS < deadline )) || fail "Xvfb did not start within 30 s: $(cat "$work/xvfb.log")"
+    sleep 0.05
+  done
+  export DISPLAY=":$number"
   unset WAYLAND_DISPLAY
   export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
   export CANTORIVELLE_WAIT_LOG="$work/waits"  # the window's line for each timed wait it begins
