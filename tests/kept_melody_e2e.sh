@@ -9,7 +9,7 @@ close_window=$3
 here=$(dirname "$0")
 picture="/usr/bin/python3 $here/window_picture.py"
 work=$(mktemp -d)
-trap 'kill -KILL "${app_pid:-}" 2>/dev/null || true; kill "${xvfb_pid:-}" 2>/dev/null || true
+trap 'kill -KILL "${app_pid:-}" 2>/dev/null || true; { [[ -z "${xvfb_pid:-}" ]] || end_processes "$xvfb_pid"; }
       [[ -n "${mounted:-}" ]] && umount "$mounted"; rm -rf "$work"' EXIT
 convert=/usr/bin/convert  # another program named convert may come first on PATH
 skip() { echo "SKIP: $*"; exit 77; }

@@ -9,7 +9,7 @@ title_reference=$4
 icon_files=$5
 picture="/usr/bin/python3 $(dirname "$0")/window_picture.py"
 work=$(mktemp -d)
-trap 'kill "${app_pid:-}" "${wm_pid:-}" "${xvfb_pid:-}" 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'declare -F end_processes >/dev/null && end_processes "${app_pid:-}" "${wm_pid:-}" "${xvfb_pid:-}"; rm -rf "$work"' EXIT
 # openbox and the libraries under the window keep their caches and settings in a home of the test's own.
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share \
   XDG_CACHE_HOME=$work/home/.cache XDG_RUNTIME_DIR=$work/home/run
@@ -27,18 +27,33 @@ source "$(dirname "$0")/window_session.sh"
 # Minimum sizes and full screen are the window manager's to grant.
 start_window_manager() {
   command -v openbox >/dev/null || skip "openbox is missing (scripts/setup.sh --for-tests installs it)"
-  openbox --sm-disable >"$work/openbox.log" 2>&1 &
-  wm_pid=$!
-  # It announces itself before it has said what it supports: the last of its
-  # hints is the sign that it is up. start_program then waits until it
-  # manages the window. A loaded machine may take long to start it.
-  local deadline=$((SECONDS + 40))
-  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window &&
-        xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW; do
-    kill -0 "$wm_pid" 2>/dev/null || fail "openbox ended: $(cat "$work/openbox.log")"
-    (( SECONDS < deadline )) || fail "openbox did not start within 40 s: $(cat "$work/openbox.log")"
-    sleep 0.05
+  # On a machine running other X servers, openbox now and then finds no
+  # display at its start (XOpenDisplay fails) although the display answers:
+  # then it is started again, three times at most, and each failure is shown.
+  local attempt deadline
+  for attempt in 1 2 3; do
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    wm_pid=$!
+    # It announces itself before it has said what it supports: the last of its
+    # hints is the sign that it is up. start_program then waits until it
+    # manages the window. A loaded machine may take long to start it.
+    deadline=$((SECONDS + 40))
+    until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window &&
+          xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW; do
+      if ! kill -0 "$wm_pid" 2>/dev/null; then
+        echo "openbox ended (start $attempt): $(cat "$work/openbox.log"); the display $DISPLAY $(
+          xprop -root >/dev/null 2>&1 && echo answers || echo "does not answer")"
+        grep -q "Failed to open the display" "$work/openbox.log" && xprop -root >/dev/null 2>&1 ||
+          fail "openbox ended"
+        wm_pid=
+        continue 2
+      fi
+      (( SECONDS < deadline )) || fail "openbox did not start within 40 s: $(cat "$work/openbox.log")"
+      sleep 0.05
+    done
+    return 0
   done
+  fail "openbox found no display three times"
 }
 
 # The window's size as the X server has it.

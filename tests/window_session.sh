@@ -2,6 +2,20 @@
 # program in its window, and waits for what the window announces. The script
 # that sources it sets $program, $work and $picture and defines fail and shot.
 
+# end_processes PID...: ends each (SIGTERM, SIGKILL after 10 s) and waits
+# until it is gone. An X server still shutting down after its test ended
+# would remove the socket of the next server given its display number.
+end_processes() {
+  local pid
+  for pid in "$@"; do
+    [[ -n $pid ]] && kill "$pid" 2>/dev/null || continue
+    for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  return 0
+}
+
 start_display() {  # start_display [WIDTHxHEIGHT]
   exec 3>"$work/display"
   Xvfb -displayfd 3 -screen 0 "${1:-1600x1200}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
