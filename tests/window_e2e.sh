@@ -95,17 +95,6 @@ shot() {
   /usr/bin/import -window root -crop "$geometry" +repage "$1"
 }
 
-# A shot once the picture has followed a change: two shots in a row alike.
-settled_shot() {
-  shot "$1"
-  for _ in $(seq 50); do
-    shot "$work/again.png"
-    [[ "$(/usr/bin/compare -metric AE "$1" "$work/again.png" null: 2>&1 || true)" == 0 ]] && return
-    mv "$work/again.png" "$1"
-  done
-  fail "the picture did not settle"
-}
-
 # Waits until the program's standard output or error (out, err) holds the
 # line LINE COUNT times (once unless given).
 wait_for_line() {  # wait_for_line out|err LINE [COUNT]

@@ -281,13 +281,8 @@ KeptMelodyList keptMelodiesNewestFirst(const std::vector<fs::path>& folders, std
 }
 
 KeptMelodyFile::KeptMelodyFile(const fs::path& folder, std::string stem) : folder_(folder), stem_(std::move(stem)) {
-  folderFd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folderFd_ < 0) throw KeptMelodyError("cannot open " + quotedPath(folder.string()) + ": " + reasonOf(errno));
-}
-
-KeptMelodyFile::~KeptMelodyFile() {
-  if (ownFd_ >= 0) close(ownFd_);
-  close(folderFd_);
+  folderFd_.reset(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folderFd_) throw KeptMelodyError("cannot open " + quotedPath(folder.string()) + ": " + reasonOf(errno));
 }
 
 void KeptMelodyFile::fail(int error) const {
@@ -298,15 +293,15 @@ void KeptMelodyFile::fail(int error) const {
 // An unnamed file where the file system has them; else a hidden name,
 // removed on every end the program sees. `linkedName` is set to it.
 int KeptMelodyFile::openTemporary(std::string& linkedName) {
-  const int unnamed = openat(folderFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  const int unnamed = openat(folderFd_.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (unnamed >= 0) return unnamed;
   if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) fail(errno);
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string hidden = "." + stem_ + ".mid." + randomLetters(8);
-    const int fd = openat(folderFd_, hidden.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+    const int fd = openat(folderFd_.get(), hidden.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
     if (fd >= 0) {
       linkedName = std::move(hidden);
-      temporarySlot_ = rememberTemporary(folderFd_, linkedName);
+      temporarySlot_ = rememberTemporary(folderFd_.get(), linkedName);
       return fd;
     }
     if (errno != EEXIST) fail(errno);
@@ -316,7 +311,8 @@ int KeptMelodyFile::openTemporary(std::string& linkedName) {
 
 void KeptMelodyFile::dropLinkedName(std::string& linkedName) {
   if (linkedName.empty()) return;
-  unlinkat(folderFd_, linkedName.c_str(), 0);
+  // A hidden name that cannot be removed is left: nothing else can be done for it.
+  static_cast<void>(unlinkat(folderFd_.get(), linkedName.c_str(), 0));
   forgetTemporary(temporarySlot_);
   temporarySlot_ = -1;
   linkedName.clear();
@@ -324,7 +320,7 @@ void KeptMelodyFile::dropLinkedName(std::string& linkedName) {
 
 bool KeptMelodyFile::holdsOwnFile(const std::string& name) const {
   struct stat status {};
-  return fstatat(folderFd_, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode) &&
+  return fstatat(folderFd_.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode) &&
          status.st_dev == device_ && status.st_ino == inode_;
 }
 
@@ -333,10 +329,10 @@ bool KeptMelodyFile::holdsOwnFile(const std::string& name) const {
 // are exchanged first and the old one checked after, so that nothing made
 // at the name meanwhile is ever replaced.
 bool KeptMelodyFile::replaceOwnFile(const std::string& linkedName) {
-  if (renameat2(folderFd_, linkedName.c_str(), folderFd_, name_.c_str(), RENAME_EXCHANGE) == 0) {
+  if (renameat2(folderFd_.get(), linkedName.c_str(), folderFd_.get(), name_.c_str(), RENAME_EXCHANGE) == 0) {
     if (holdsOwnFile(linkedName)) return true;
     // Another file had the name: it gets it back.
-    if (renameat2(folderFd_, linkedName.c_str(), folderFd_, name_.c_str(), RENAME_EXCHANGE) != 0) fail(errno);
+    if (renameat2(folderFd_.get(), linkedName.c_str(), folderFd_.get(), name_.c_str(), RENAME_EXCHANGE) != 0) fail(errno);
     return false;
   }
   if (errno == ENOENT) return false;
@@ -344,7 +340,7 @@ bool KeptMelodyFile::replaceOwnFile(const std::string& linkedName) {
   // A file system without exchange: the check and the rename are two steps.
   // The file this run holds open cannot give its inode to another meanwhile.
   if (!holdsOwnFile(name_)) return false;
-  if (renameat(folderFd_, linkedName.c_str(), folderFd_, name_.c_str()) != 0) fail(errno);
+  if (renameat(folderFd_.get(), linkedName.c_str(), folderFd_.get(), name_.c_str()) != 0) fail(errno);
   return true;
 }
 
@@ -353,8 +349,8 @@ void KeptMelodyFile::linkAsFreshName(int temporary, const std::string& linkedNam
   for (int number = 1; number <= kMaxRunsInOneSecond; ++number) {
     const std::string name = nameWithNumber(stem_, number);
     const int error = linkedName.empty()
-                          ? linkUnnamed(temporary, folderFd_, name)
-                          : (linkat(folderFd_, linkedName.c_str(), folderFd_, name.c_str(), 0) == 0 ? 0 : errno);
+                          ? linkUnnamed(temporary, folderFd_.get(), name)
+                          : (linkat(folderFd_.get(), linkedName.c_str(), folderFd_.get(), name.c_str(), 0) == 0 ? 0 : errno);
     if (error == EEXIST) continue;
     if (error != 0) fail(error);
     name_ = name;
@@ -366,10 +362,10 @@ void KeptMelodyFile::linkAsFreshName(int temporary, const std::string& linkedNam
 
 void KeptMelodyFile::write(const std::vector<std::uint8_t>& bytes) {
   std::string linkedName;
-  const int temporary = openTemporary(linkedName);
+  FileDescriptor temporary(openTemporary(linkedName));
   try {
-    int error = writeAll(temporary, bytes);
-    if (error == 0 && fsync(temporary) != 0) error = errno;
+    int error = writeAll(temporary.get(), bytes);
+    if (error == 0 && fsync(temporary.get()) != 0) error = errno;
     if (error != 0) fail(error);
     bool replaced = false;
     if (path_) {
@@ -377,10 +373,10 @@ void KeptMelodyFile::write(const std::vector<std::uint8_t>& bytes) {
         // The exchange needs a name: a hidden one for the moment.
         for (int attempt = 0; attempt < 100 && linkedName.empty(); ++attempt) {
           std::string hidden = "." + stem_ + ".mid." + randomLetters(8);
-          error = linkUnnamed(temporary, folderFd_, hidden);
+          error = linkUnnamed(temporary.get(), folderFd_.get(), hidden);
           if (error == 0) {
             linkedName = std::move(hidden);
-            temporarySlot_ = rememberTemporary(folderFd_, linkedName);
+            temporarySlot_ = rememberTemporary(folderFd_.get(), linkedName);
           } else if (error != EEXIST) {
             fail(error);
           }
@@ -389,25 +385,25 @@ void KeptMelodyFile::write(const std::vector<std::uint8_t>& bytes) {
       }
       replaced = replaceOwnFile(linkedName);
       // Replaced, the hidden name holds the old file now; otherwise the new one, linked below first.
-      if (!replaced) linkAsFreshName(temporary, linkedName);
+      if (!replaced) linkAsFreshName(temporary.get(), linkedName);
     } else {
-      linkAsFreshName(temporary, linkedName);
+      linkAsFreshName(temporary.get(), linkedName);
     }
     dropLinkedName(linkedName);
-    // The name lasts once the folder is on disk too.
-    fsync(folderFd_);
   } catch (...) {
     dropLinkedName(linkedName);
-    close(temporary);
     throw;
   }
   // The file this run holds keeps its inode its own, even once removed.
+  // Should it not be told, the next write takes a fresh name.
   struct stat made {};
-  fstat(temporary, &made);
-  device_ = made.st_dev;
-  inode_ = made.st_ino;
-  if (ownFd_ >= 0) close(ownFd_);
-  ownFd_ = temporary;
+  const bool known = fstat(temporary.get(), &made) == 0;
+  device_ = known ? made.st_dev : 0;
+  inode_ = known ? made.st_ino : 0;
+  ownFile_ = std::move(temporary);
+  // The name lasts once the folder is on disk too; some file systems cannot
+  // flush a folder, but a disk's failure is said.
+  if (fsync(folderFd_.get()) != 0 && errno == EIO) fail(EIO);
 }
 
 }  // namespace cantorivelle

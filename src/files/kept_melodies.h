@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "files/file_descriptor.h"
+
 namespace cantorivelle {
 
 // The folder cannot be found, made, read or written.
@@ -69,9 +71,6 @@ class KeptMelodyFile {
  public:
   // Opens the folder, which is the one written in from then on. Throws KeptMelodyError.
   KeptMelodyFile(const std::filesystem::path& folder, std::string stem);
-  ~KeptMelodyFile();
-  KeptMelodyFile(const KeptMelodyFile&) = delete;
-  KeptMelodyFile& operator=(const KeptMelodyFile&) = delete;
 
   // Writes the whole melody. Throws KeptMelodyError with the system's reason;
   // the file then keeps what it held.
@@ -89,12 +88,12 @@ class KeptMelodyFile {
 
   std::filesystem::path folder_;
   std::string stem_;
-  int folderFd_ = -1;
+  FileDescriptor folderFd_;
   std::optional<std::filesystem::path> path_;
   std::string name_;
   dev_t device_ = 0;
   ino_t inode_ = 0;
-  int ownFd_ = -1;  // the file last put in place
+  FileDescriptor ownFile_;  // the file last put in place
   int temporarySlot_ = -1;
 };
 

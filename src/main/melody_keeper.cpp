@@ -161,12 +161,12 @@ ContinuedMelody continuedMelody(std::optional<int> noteLimit, std::time_t now, N
   std::string unreadable;
   for (const std::string& reason : kept.unreadable) unreadable += (unreadable.empty() ? "" : "; ") + reason;
   if (kept.newestFirst.empty()) {
-    if (!unreadable.empty()) throw std::runtime_error("--continue: " + unreadable);
+    if (!unreadable.empty()) throw KeptMelodyError("--continue: " + unreadable);
     std::string where;
     for (const std::filesystem::path& folder : folders) {
       where += (where.empty() ? "" : " or ") + quotedPath(folder.string());
     }
-    throw std::runtime_error("--continue: no melody is kept in " + where + " yet");
+    throw KeptMelodyError("--continue: no melody is kept in " + where + " yet");
   }
   if (!unreadable.empty()) notices.notice("warning: --continue: " + unreadable, NoticeKind::warning);
   for (const std::filesystem::path& path : kept.newestFirst) {
@@ -179,8 +179,8 @@ ContinuedMelody continuedMelody(std::optional<int> noteLimit, std::time_t now, N
       notices.notice("warning: --continue skips " + reason, NoticeKind::warning);
     }
   }
-  throw std::runtime_error("--continue: none of the " + std::to_string(kept.newestFirst.size()) +
-                           " kept melodies can be reopened");
+  throw KeptMelodyError("--continue: none of the " + std::to_string(kept.newestFirst.size()) +
+                         " kept melodies can be reopened");
 }
 
 }  // namespace cantorivelle

@@ -104,7 +104,7 @@ class MelodyKeeper final : public RunWatcher {
 // --continue: the newest kept melody that reads as one, in every folder that
 // may hold them, as the keys that type back its first `noteLimit` notes.
 // Each newer file that cannot be reopened is skipped with a warning that
-// says why. Throws std::runtime_error when none is kept, none can be
+// says why. Throws KeptMelodyError when none is kept, none can be
 // reopened, or a folder cannot be read and nothing was found elsewhere.
 struct ContinuedMelody {
   std::string path;

@@ -5,25 +5,20 @@
 
 #include <cerrno>
 #include <cstring>
-#include <stdexcept>
-
+#include "files/bounded_file.h"
 #include "files/quoted_path.h"
 
 namespace cantorivelle {
 
 MidiDevice::MidiDevice(std::string path) : path_(std::move(path)) {
-  fd_ = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd_ < 0) throw std::runtime_error("--midi-in " + quotedPath(path_) + ": " + std::strerror(errno));
-}
-
-MidiDevice::~MidiDevice() {
-  if (fd_ >= 0) close(fd_);
+  fd_.reset(open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (!fd_) throw InputError("--midi-in " + quotedPath(path_) + ": " + std::strerror(errno));
 }
 
 bool MidiDevice::readInto(MidiKeys& keys, Notices& notices) {
   std::uint8_t bytes[256];
   for (;;) {
-    const ssize_t count = read(fd_, bytes, sizeof bytes);
+    const ssize_t count = read(fd_.get(), bytes, sizeof bytes);
     if (count > 0) {
       keys.read(bytes, static_cast<std::size_t>(count));
       continue;

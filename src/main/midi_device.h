@@ -3,6 +3,7 @@
 // keyboard; or a FIFO), read without waiting as its bytes come.
 #include <string>
 
+#include "files/file_descriptor.h"
 #include "main/midi_keys.h"
 #include "main/notices.h"
 
@@ -10,20 +11,17 @@ namespace cantorivelle {
 
 class MidiDevice {
  public:
-  // Opens it for reading; throws std::runtime_error saying why it cannot be.
+  // Opens it for reading; throws InputError saying why it cannot be.
   explicit MidiDevice(std::string path);
-  ~MidiDevice();
-  MidiDevice(const MidiDevice&) = delete;
-  MidiDevice& operator=(const MidiDevice&) = delete;
 
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
   // Hands what has come to `keys`. Returns false once the device has gone
   // away (unplugged, or its writer gone), which it says; the run goes on.
   bool readInto(MidiKeys& keys, Notices& notices);
 
  private:
   std::string path_;
-  int fd_ = -1;
+  FileDescriptor fd_;
 };
 
 }  // namespace cantorivelle
