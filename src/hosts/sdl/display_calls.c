@@ -244,13 +244,14 @@ typedef struct TitleCall {
 
 // SDL sets an X11 title through the C library's locale, which the program
 // leaves at "C": a title beyond ASCII would reach WM_NAME garbled and
-// _NET_WM_NAME not at all. Both are set here as the UTF-8 they are.
-static void setX11Title(SDL_Window* window, const char* title) {
+// _NET_WM_NAME not at all. Both are set here as the UTF-8 they are; false
+// where the window is not an X11 one.
+static int setX11Title(SDL_Window* window, const char* title) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
   void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-  if (xlib == NULL) return;
+  if (xlib == NULL) return 0;
   Atom (*internAtom)(Display*, const char*, Bool) = NULL;
   int (*changeProperty)(Display*, Window, Atom, Atom, int, int, const unsigned char*, int) = NULL;
   int (*flush)(Display*) = NULL;
@@ -260,7 +261,8 @@ static void setX11Title(SDL_Window* window, const char* title) {
   memcpy(&changeProperty, &symbol, sizeof symbol);
   symbol = dlsym(xlib, "XFlush");
   memcpy(&flush, &symbol, sizeof symbol);
-  if (internAtom != NULL && changeProperty != NULL && flush != NULL) {
+  const int found = internAtom != NULL && changeProperty != NULL && flush != NULL;
+  if (found) {
     Display* display = info.info.x11.display;
     const Atom utf8 = internAtom(display, "UTF8_STRING", False);
     const int length = (int)strlen(title);
@@ -271,12 +273,15 @@ static void setX11Title(SDL_Window* window, const char* title) {
     flush(display);
   }
   dlclose(xlib);  // only drops the count this lookup added
+  return found;
 }
 
 static void setTitle(void* context) {
   TitleCall* call = context;
-  SDL_SetWindowTitle(call->window->window, call->title);  // SDL's own record, and the title on Wayland
-  setX11Title(call->window->window, call->title);
+  // On X11 SDL converts the title through the C locale, which garbles it and,
+  // when a character does not convert, leaks the text property; so there the
+  // UTF-8 properties alone are set. Elsewhere (Wayland) SDL sets it.
+  if (!setX11Title(call->window->window, call->title)) SDL_SetWindowTitle(call->window->window, call->title);
 }
 
 int displaySetTitle(const DisplayWindow* window, const char* title) {
