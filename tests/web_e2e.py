@@ -1190,11 +1190,11 @@ class AccessTest(unittest.TestCase):
         typed = describe_lines(keys)[:-1]
         self.wait_said(browser, typed[-1], what="the last key told")
         self.assertEqual(self.said(browser), typed)
-        # The line shows the last told; "note fixée" may come with it or just before, as the page's
-        # waits fall.
+        # The line shows the group of lines told last: how many keys' lines came together
+        # depends on how the page's waits fell, but they are the last ones told, in order.
         shown = now.text.splitlines()
-        self.assertEqual(shown[-1], typed[-1])
-        self.assertTrue(set(shown[:-1]) <= {"note fixée"}, shown)
+        self.assertGreaterEqual(len(shown), 1)
+        self.assertEqual(shown, typed[-len(shown):])
         browser.press("s")
         browser.wait_for("window.cantorivelle.ended", what="the end of the run")
         self.assertEqual(self.said(browser), native)
