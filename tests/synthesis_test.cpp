@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <complex>
 #include <numbers>
+#include <random>
 #include <vector>
 
+#include "machine/band_limited_synth.h"
 #include "machine/display_services.h"
 #include "hosts/sim/sim_host.h"
 
@@ -116,6 +118,57 @@ TEST(Synthesis, EveryFrequencyStaysNearItsAmplitudeAndEndsInSilence) {
     ASSERT_FALSE(samples.empty());
     EXPECT_EQ(samples.back(), 0) << frequency << " Hz";
   }
+}
+
+// The synthesiser sums in wide steps and skips the stretches between steps;
+// one sample at a time it takes neither shortcut. Every way of cutting the
+// same changes into renders must give the same samples: changes closer than
+// a step's width, far apart, landing in a stretch already partly rendered,
+// and across the ring's wrap.
+TEST(Synthesis, TheSamplesDoNotDependOnHowTheRendersAreCut) {
+  std::mt19937 random(26);
+  struct Change {
+    Cycles cycle;
+    int level;
+  };
+  std::vector<Change> changes;
+  Cycles cycle = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const int kind = static_cast<int>(random() % 8);
+    // From under a sample to a long rest: the ring holds 8192 samples.
+    cycle += kind == 0 ? random() % 25 : kind < 6 ? 25 + random() % 4000 : 4000 + random() % 400000;
+    changes.push_back({cycle, static_cast<int>(random() % 3) - 1});
+  }
+  changes.push_back({cycle + 1000, 0});
+  const Cycles end = cycle + 100000;
+
+  // Renders before each change as far as it may, in pieces of the sizes given.
+  auto samplesCutInto = [&](auto nextPiece) {
+    BandLimitedSynth synth;
+    std::vector<std::int16_t> samples;
+    auto renderUpTo = [&](std::uint64_t sampleEnd) {
+      while (synth.samplesRendered() < sampleEnd) {
+        const std::size_t count = std::min<std::uint64_t>(nextPiece(), sampleEnd - synth.samplesRendered());
+        const std::size_t at = samples.size();
+        samples.resize(at + count);
+        synth.render(samples.data() + at, count);
+      }
+    };
+    for (const Change& change : changes) {
+      renderUpTo(synth.finalSampleEnd(change.cycle));
+      synth.levelChange(change.cycle, change.level);
+    }
+    renderUpTo(synth.sampleAtOrAfter(end));
+    return samples;
+  };
+  const std::vector<std::int16_t> oneByOne = samplesCutInto([] { return std::size_t{1}; });
+  ASSERT_GT(oneByOne.size(), 1000000u);
+  EXPECT_NE(std::count(oneByOne.begin(), oneByOne.end(), 0), static_cast<std::ptrdiff_t>(oneByOne.size()));
+  EXPECT_EQ(oneByOne.back(), 0) << "back to silence, exactly";
+  for (const std::size_t piece : {std::size_t{4096}, std::size_t{37}, std::size_t{8192}}) {
+    EXPECT_EQ(samplesCutInto([piece] { return piece; }), oneByOne) << "pieces of " << piece;
+  }
+  EXPECT_EQ(samplesCutInto([&random] { return std::size_t{1} + random() % 5000; }), oneByOne) << "pieces at random";
 }
 
 }  // namespace

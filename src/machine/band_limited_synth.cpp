@@ -1,6 +1,7 @@
 #include "machine/band_limited_synth.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -32,6 +33,38 @@ std::uint64_t BandLimitedSynth::sampleAtOrAfter(Cycles cycle) const {
   return (scaled + kTimerInputHz - 1) / kTimerInputHz;
 }
 
+namespace {
+
+// target[i] += delta x step[i]. The products are 16 by 16 bits: with SSE2,
+// each is a multiply-add of the pair (step, 0) by (delta, its sign), eight
+// at a time, exact in 32 bits.
+void addStep(std::int32_t* target, const std::int16_t* step, int count, std::int32_t delta) {
+  int i = 0;
+#if defined(__SSE2__)
+  if (delta >= INT16_MIN && delta <= INT16_MAX) {
+    const __m128i factor = _mm_set1_epi32(delta);
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= count; i += 8) {
+      const __m128i steps = _mm_loadu_si128(reinterpret_cast<const __m128i*>(step + i));
+      auto* low = reinterpret_cast<__m128i*>(target + i);
+      auto* high = reinterpret_cast<__m128i*>(target + i + 4);
+      _mm_storeu_si128(low, _mm_add_epi32(_mm_loadu_si128(low), _mm_madd_epi16(_mm_unpacklo_epi16(steps, zero), factor)));
+      _mm_storeu_si128(high,
+                       _mm_add_epi32(_mm_loadu_si128(high), _mm_madd_epi16(_mm_unpackhi_epi16(steps, zero), factor)));
+    }
+  }
+#endif
+  for (; i < count; ++i) target[i] += delta * step[i];
+}
+
+}  // namespace
+
+void BandLimitedSynth::markBlocks(std::size_t firstSlot, std::size_t count) {
+  for (std::size_t block = firstSlot / kBlock; block <= (firstSlot + count - 1) / kBlock; ++block) {
+    marked_[block / 64] |= std::uint64_t{1} << (block % 64);
+  }
+}
+
 void BandLimitedSynth::levelChange(Cycles cycle, int level) {
   const std::int32_t delta = (level - level_) * kAmplitude;
   level_ = level;
@@ -53,8 +86,8 @@ void BandLimitedSynth::levelChange(Cycles cycle, int level) {
   while (j < kWidth) {
     const std::size_t slot = static_cast<std::uint64_t>(first + j) & (kRingSize - 1);
     const int run = static_cast<int>(std::min<std::size_t>(kWidth - j, kRingSize - slot));
-    std::int32_t* target = differences_.data() + slot;
-    for (int i = 0; i < run; ++i) target[i] += delta * differences[j + i];
+    addStep(differences_.data() + slot, differences + j, run, delta);
+    markBlocks(slot, static_cast<std::size_t>(run));
     j += run;
   }
 }
@@ -67,19 +100,28 @@ namespace {
 std::int32_t sumIntoSamples(std::int32_t sum, std::int32_t* differences, std::int16_t* out, std::size_t count) {
   std::size_t i = 0;
 #if defined(__SSE2__)
-  // Four at a time: a running sum within the four, plus the one carried in.
+  // Eight at a time: a running sum within each four, the first four's total
+  // added to the second, then the sum carried in. The carried sum waits on
+  // one addition a round, the rest is free to overlap.
   const __m128i half = _mm_set1_epi32(static_cast<std::int32_t>(kStepUnit / 2));
+  const __m128i zero = _mm_setzero_si128();
+  auto runningSum = [](__m128i four) {
+    four = _mm_add_epi32(four, _mm_slli_si128(four, 4));
+    return _mm_add_epi32(four, _mm_slli_si128(four, 8));
+  };
   __m128i carried = _mm_set1_epi32(sum);
-  for (; i + 4 <= count; i += 4) {
+  for (; i + 8 <= count; i += 8) {
     auto* at = reinterpret_cast<__m128i*>(differences + i);
-    __m128i sums = _mm_loadu_si128(at);
-    _mm_storeu_si128(at, _mm_setzero_si128());
-    sums = _mm_add_epi32(sums, _mm_slli_si128(sums, 4));
-    sums = _mm_add_epi32(sums, _mm_slli_si128(sums, 8));
-    sums = _mm_add_epi32(sums, carried);
-    carried = _mm_shuffle_epi32(sums, _MM_SHUFFLE(3, 3, 3, 3));
-    const __m128i samples = _mm_srai_epi32(_mm_add_epi32(sums, half), kStepUnitBits);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(samples, samples));
+    __m128i low = runningSum(_mm_loadu_si128(at));
+    __m128i high = runningSum(_mm_loadu_si128(at + 1));
+    _mm_storeu_si128(at, zero);
+    _mm_storeu_si128(at + 1, zero);
+    high = _mm_add_epi32(high, _mm_shuffle_epi32(low, _MM_SHUFFLE(3, 3, 3, 3)));
+    const __m128i total = _mm_shuffle_epi32(high, _MM_SHUFFLE(3, 3, 3, 3));
+    low = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(low, carried), half), kStepUnitBits);
+    high = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(high, carried), half), kStepUnitBits);
+    carried = _mm_add_epi32(carried, total);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(low, high));
   }
   sum = _mm_cvtsi128_si32(carried);
 #endif
@@ -102,8 +144,22 @@ void BandLimitedSynth::render(std::int16_t* out, std::size_t count) {
   std::int32_t sum = accumulator_;
   while (count > 0) {
     const std::size_t slot = rendered_ & (kRingSize - 1);
-    const std::size_t run = std::min(count, kRingSize - slot);
-    sum = sumIntoSamples(sum, differences_.data() + slot, out, run);
+    std::size_t run = 0;
+    if (slot % kBlock == 0 && count >= kBlock && !marked(slot / kBlock)) {
+      // Between steps: the level holds.
+      run = kBlock;
+      std::fill(out, out + run, static_cast<std::int16_t>((sum + kStepUnit / 2) >> kStepUnitBits));
+    } else {
+      // To the end of this block, and on over the marked blocks after it.
+      run = std::min(count, kBlock - slot % kBlock);
+      while (run < count && slot + run < kRingSize && marked((slot + run) / kBlock)) {
+        run += std::min(kBlock, count - run);
+      }
+      sum = sumIntoSamples(sum, differences_.data() + slot, out, run);
+      // The blocks taken whole are clear again; one taken in part stays
+      // marked, which only costs it the summing.
+      for (std::size_t block = (slot + kBlock - 1) / kBlock; block < (slot + run) / kBlock; ++block) unmark(block);
+    }
     out += run;
     count -= run;
     rendered_ += run;

@@ -8,6 +8,7 @@
 //
 // Time: cycle c after the origin falls at sample c x rate / 1193180, kept as
 // an exact integer fraction.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -49,6 +50,14 @@ class BandLimitedSynth final : public LevelSink {
 
  private:
   static constexpr std::size_t kRingSize = 8192;  // a power of two
+  // The ring in blocks of kBlock slots, each marked while a step may have left
+  // a difference in it: an unmarked block is all zeros, its samples one level.
+  static constexpr std::size_t kBlock = 32;
+  static constexpr std::size_t kBlocks = kRingSize / kBlock;
+
+  void markBlocks(std::size_t firstSlot, std::size_t count);
+  bool marked(std::size_t block) const { return (marked_[block / 64] >> (block % 64)) & 1; }
+  void unmark(std::size_t block) { marked_[block / 64] &= ~(std::uint64_t{1} << (block % 64)); }
 
   std::uint32_t rateHz_;
   Cycles origin_ = 0;
@@ -59,6 +68,7 @@ class BandLimitedSynth final : public LevelSink {
   // kRingSize slots, made at the first step. 32 bits are enough: a slot
   // holds at most two swings of the summed steps (checked by the table's maker).
   std::vector<std::int32_t> differences_;
+  std::array<std::uint64_t, kBlocks / 64> marked_{};
 };
 
 }  // namespace cantorivelle
