@@ -89,7 +89,9 @@ std::optional<Rows> paletteRows(int width, int height, const std::uint32_t* pixe
 }
 
 // Indices into `colours` as rows of two palette indices a byte, with the
-// palette that the same pixels given as colours would get.
+// palette that the same pixels given as colours would get. Each pair of
+// indices is looked up once, the first time it is met, as the two pixels
+// in turn: the palette takes the colours in the same order.
 Rows indexedRows(int width, int height, const std::uint8_t* indices, std::span<const std::uint32_t, 16> colours,
                  Palette& palette) {
   std::array<int, 16> slotOf;
@@ -100,17 +102,26 @@ Rows indexedRows(int width, int height, const std::uint8_t* indices, std::span<c
     if (known < 0) known = found.indexOf(colours[index & 0x0F] & 0xFFFFFF);  // never full: 16 at most
     return known;
   };
+  std::array<std::int16_t, 256> byteOfPair;
+  byteOfPair.fill(-1);
   Rows rows;
   rows.stride = (static_cast<std::size_t>(width) + 1) / 2;
   rows.bytes.resize(rows.stride * static_cast<std::size_t>(height));
   const auto columns = static_cast<std::size_t>(width);
+  const std::size_t pairs = columns / 2;
   for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {
     png_byte* row = rows.bytes.data() + y * rows.stride;
     const std::uint8_t* source = indices + y * columns;
-    for (std::size_t x = 0; x < columns; x += 2) {
-      const int left = slot(source[x]);
-      row[x / 2] = static_cast<png_byte>(left << 4 | (x + 1 < columns ? slot(source[x + 1]) : 0));
+    for (std::size_t x = 0; x < pairs; ++x) {
+      const std::uint8_t left = source[2 * x], right = source[2 * x + 1];
+      std::int16_t& known = byteOfPair[(left & 0x0F) << 4 | (right & 0x0F)];
+      if (known < 0) {
+        const int high = slot(left);
+        known = static_cast<std::int16_t>(high << 4 | slot(right));
+      }
+      row[x] = static_cast<png_byte>(known);
     }
+    if (columns % 2 != 0) row[pairs] = static_cast<png_byte>(slot(source[columns - 1]) << 4);
   }
   palette = found.palette();
   return rows;
