@@ -16,7 +16,7 @@ import wave
 from pathlib import Path
 
 RUNS = 60
-PAIRS = 40
+PAIRS = 60
 MEMORY_RUNS = 10
 bench = Path(__file__).resolve().parent
 
@@ -38,14 +38,21 @@ def verdict(met):
     return "met" if met else "MISSED"
 
 
-def paired(first, second, stdin_path=None):
-    """Runs of the two commands in turn; their times, and the second's over the first's, pair by pair."""
-    spawn_and_wait(first, stdin_path)
-    spawn_and_wait(second, stdin_path)
+def paired(first, second, first_stdin=None, second_stdin=None):
+    """Runs of the two commands in turn; their times, and the second's over the first's, pair by pair.
+
+    Every other pair runs the second command first: on this kind of machine the
+    run that comes second in a pair is often 10-20 % slower, whichever it is."""
+    spawn_and_wait(first, first_stdin)
+    spawn_and_wait(second, second_stdin)
     firsts, seconds, ratios = [], [], []
-    for _ in range(PAIRS):
-        firsts.append(spawn_and_wait(first, stdin_path))
-        seconds.append(spawn_and_wait(second, stdin_path))
+    for pair in range(PAIRS):
+        if pair % 2:
+            seconds.append(spawn_and_wait(second, second_stdin))
+            firsts.append(spawn_and_wait(first, first_stdin))
+        else:
+            firsts.append(spawn_and_wait(first, first_stdin))
+            seconds.append(spawn_and_wait(second, second_stdin))
         ratios.append(seconds[-1] / firsts[-1])
     return firsts, seconds, ratios
 
@@ -81,13 +88,7 @@ def main():
               f"{music / statistics.median(disk_times):.0f} x; the fsync adds about "
               f"{(statistics.median(disk_times) - statistics.median(tmpfs_times)) * 1000:.1f} ms")
 
-        spawn_and_wait(sox)
-        ratios, sox_times = [], []
-        for _ in range(PAIRS):
-            ours = spawn_and_wait(to_tmpfs, keys)
-            theirs = spawn_and_wait(sox)
-            ratios.append(theirs / ours)
-            sox_times.append(theirs)
+        _, sox_times, ratios = paired(to_tmpfs, sox, first_stdin=keys)
         print(f"  sox making the same melody (one square-wave synth per note), to tmpfs: {spread(sox_times)}")
         print(f"  paired, sox time / Cantorivelle time: median {statistics.median(ratios):.1f} x "
               f"(min {min(ratios):.1f}, max {max(ratios):.1f}, {PAIRS} pairs; "
@@ -95,7 +96,7 @@ def main():
 
         every_output = [*to_tmpfs, "--screenshot", f"{tmpfs}/full.png", "--midi", f"{tmpfs}/full.mid",
                         "--musicxml", f"{tmpfs}/full.musicxml"]
-        _, all_times, ratios = paired(to_tmpfs, every_output, keys)
+        _, all_times, ratios = paired(to_tmpfs, every_output, keys, keys)
         print(f"  with all four outputs (--wav, --screenshot, --midi, --musicxml): {spread(all_times)}")
         print(f"  paired, all four outputs / --wav alone: median {statistics.median(ratios):.2f} x "
               f"(min {min(ratios):.2f}, max {max(ratios):.2f}, {PAIRS} pairs; "
