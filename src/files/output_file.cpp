@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -106,15 +107,21 @@ std::string realFolder(const std::string& path) {
 // So the spelling does not matter: //dev/stdout, /dev/./stdout,
 // /proc/self/fd//1 and a link to /dev/stdout are all descriptor 1.
 std::optional<int> ownDescriptorNamed(std::string path) {
-  const std::string ownFolders[] = {realFolder("/proc/self/fd"), realFolder("/proc/thread-self/fd")};
+  // Only a name that is a number needs its folder resolved, and the
+  // process's own: each step of realpath in /proc is a readlink.
+  std::optional<std::array<std::string, 2>> ownFolders;
   for (int hops = 0; hops <= kMaxLinks; ++hops) {
     const std::string name = nameOf(path);
     if (name.empty() || name == "." || name == "..") return std::nullopt;
-    const std::string folder = realFolder(folderOf(path));
-    if (folder.empty()) return std::nullopt;
+    std::string folder = folderOf(path);
     const bool isNumber = name.size() <= 9 && name.find_first_not_of("0123456789") == std::string::npos;
-    for (const std::string& own : ownFolders) {
-      if (isNumber && !own.empty() && folder == own) return std::stoi(name);
+    if (isNumber) {
+      folder = realFolder(folder);
+      if (folder.empty()) return std::nullopt;
+      if (!ownFolders) ownFolders.emplace(std::array{realFolder("/proc/self/fd"), realFolder("/proc/thread-self/fd")});
+      for (const std::string& own : *ownFolders) {
+        if (!own.empty() && folder == own) return std::stoi(name);
+      }
     }
     const std::string whole = folder == "/" ? "/" + name : folder + "/" + name;
     struct stat status {};
