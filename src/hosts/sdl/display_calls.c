@@ -57,15 +57,15 @@ static void watchForLoss(SDL_Window* window) {
   // SDL loads Xlib by name at run time; its handlers are set the same way.
   void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
   if (xlib == NULL) return;
-  XIOErrorHandler (*setHandler)(XIOErrorHandler) = NULL;
+  XIOErrorHandler (*setIoErrorHandler)(XIOErrorHandler) = NULL;
   void (*setExitHandler)(Display*, XIOErrorExitHandler, void*) = NULL;
   void* symbol = dlsym(xlib, "XSetIOErrorHandler");
-  memcpy(&setHandler, &symbol, sizeof symbol);
+  memcpy(&setIoErrorHandler, &symbol, sizeof symbol);
   symbol = dlsym(xlib, "XSetIOErrorExitHandler");
   memcpy(&setExitHandler, &symbol, sizeof symbol);
   // Without the exit handler (Xlib before 1.8) Xlib's own end stays: the process exits at once.
-  if (setHandler != NULL && setExitHandler != NULL) {
-    setHandler(noteTheLoss);
+  if (setIoErrorHandler != NULL && setExitHandler != NULL) {
+    setIoErrorHandler(noteTheLoss);
     setExitHandler(info.info.x11.display, leaveTheCall, NULL);
   }
   dlclose(xlib);  // only drops the count this lookup added
