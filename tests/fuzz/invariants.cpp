@@ -4,6 +4,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "files/bounded_file.h"
@@ -177,39 +179,45 @@ ProgramState typedIntoTheEditor(const TypedMelody& melody) {
   return state;
 }
 
-}  // namespace
-
-void typeLinkChecked(const std::uint8_t* data, std::size_t size) {
-  const auto typed = typeMelodyLink(std::string_view(reinterpret_cast<const char*>(data), size));
+// What every reader of melodies keeps to: a refusal says why; an accepted
+// melody holds 1 to 120 notes, and the score it types, written again and
+// read by `readOwn`, types the same keys. The melody read again; none
+// after a refusal.
+template <typename ReadOwn>
+std::optional<TypedMelody> checkTypedMelody(const std::variant<TypedMelody, MelodyRefusal>& typed, ReadOwn readOwn,
+                                            const char* sameKeys) {
   if (const auto* refusal = std::get_if<MelodyRefusal>(&typed)) {
     if (refusal->reason.empty()) violated("a refusal says why");
-    return;
+    return std::nullopt;
   }
   const TypedMelody& melody = std::get<TypedMelody>(typed);
   if (melody.noteCount < 1 || melody.noteCount > kScorePositions) violated("1 to 120 notes");
-  const ProgramState state = typedIntoTheEditor(melody);
-  const auto again = typeMelodyLink(encodeMelodyLink(state.scoreTable));
-  const auto* reread = std::get_if<TypedMelody>(&again);
-  if (reread == nullptr || reread->keys != melody.keys) violated("the typed score's own link types the same keys");
+  auto again = readOwn(typedIntoTheEditor(melody).scoreTable);
+  auto* reread = std::get_if<TypedMelody>(&again);
+  if (reread == nullptr || reread->keys != melody.keys) violated(sameKeys);
+  return std::move(*reread);
+}
+
+}  // namespace
+
+void typeLinkChecked(const std::uint8_t* data, std::size_t size) {
+  checkTypedMelody(typeMelodyLink(std::string_view(reinterpret_cast<const char*>(data), size)),
+                   [](const ScoreTable& score) { return typeMelodyLink(encodeMelodyLink(score)); },
+                   "the typed score's own link types the same keys");
 }
 
 void typeMelodyChecked(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return;
   const std::optional<int> noteLimit = data[0] ? std::optional<int>(data[0]) : std::nullopt;
-  const auto typed = typeMelodyFile(std::span(data + 1, size - 1), noteLimit);
-  if (const auto* refusal = std::get_if<MelodyRefusal>(&typed)) {
-    if (refusal->reason.empty()) violated("a refusal says why");
-    return;
-  }
-  const TypedMelody& melody = std::get<TypedMelody>(typed);
-  if (melody.noteCount < 1 || melody.noteCount > kScorePositions) violated("1 to 120 notes");
-  const ProgramState state = typedIntoTheEditor(melody);
-  const auto file = encodeMidi(state.scoreTable);
-  if (!file) violated("the typed keys fix notes");
-  const auto again = typeMelodyFile(*file, std::nullopt);
-  const auto* reread = std::get_if<TypedMelody>(&again);
-  if (reread == nullptr || reread->keys != melody.keys) violated("the typed score's own file types the same keys");
-  if (reread->droppedRestTicks != 0) violated("the typed score's own file starts at its first note");
+  const std::optional<TypedMelody> reread = checkTypedMelody(
+      typeMelodyFile(std::span(data + 1, size - 1), noteLimit),
+      [](const ScoreTable& score) {
+        const auto file = encodeMidi(score);
+        if (!file) violated("the typed keys fix notes");
+        return typeMelodyFile(*file, std::nullopt);
+      },
+      "the typed score's own file types the same keys");
+  if (reread && reread->droppedRestTicks != 0) violated("the typed score's own file starts at its first note");
 }
 
 }  // namespace cantorivelle
