@@ -262,12 +262,15 @@ class Browser:
         return urls
 
 
-class PageTest(unittest.TestCase):
+class ServedPageTest(unittest.TestCase):
+    """The built page served for the whole class, a folder for its files, and a browser a test."""
+    work_prefix = "cantorivelle-web-"
+
     @classmethod
     def setUpClass(cls):
         cls.server = serve(PAGE)
         cls.url = f"http://127.0.0.1:{cls.server.server_address[1]}/"
-        cls.work = tempfile.mkdtemp(prefix="cantorivelle-web-")
+        cls.work = tempfile.mkdtemp(prefix=cls.work_prefix)
 
     @classmethod
     def tearDownClass(cls):
@@ -280,6 +283,9 @@ class PageTest(unittest.TestCase):
         self.addCleanup(browser.close)
         browser.wait_for("window.cantorivelle.framesPresented > 0", what="the title screen")
         return browser
+
+
+class PageTest(ServedPageTest):
 
     def test_a_melody_shows_sounds_and_downloads_as_the_native_program_gives_it(self):
         typed = native_run(MELODY_BYTES, os.path.join(self.work, "typed"))
@@ -1083,26 +1089,9 @@ def with_script(source, also=None):
     return setup
 
 
-class AccessTest(unittest.TestCase):
+class AccessTest(ServedPageTest):
     """The page for a screen reader, the keyboard alone, a MIDI keyboard; undo and redo."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.server = serve(PAGE)
-        cls.url = f"http://127.0.0.1:{cls.server.server_address[1]}/"
-        cls.work = tempfile.mkdtemp(prefix="cantorivelle-web-access-")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.shutdown()
-        cls.server.server_close()
-        shutil.rmtree(cls.work, ignore_errors=True)
-
-    def open(self, setup=None):
-        browser = Browser(self.url, True, setup)
-        self.addCleanup(browser.close)
-        browser.wait_for("window.cantorivelle.framesPresented > 0", what="the title screen")
-        return browser
+    work_prefix = "cantorivelle-web-access-"
 
     def native_png(self, keys, name):
         return native_run(keys, os.path.join(self.work, name))["png"]
