@@ -276,7 +276,8 @@ PY
     ;;
   dialog-before-the-window)
     # Started from a menu, standard error reaches nobody: what stops the run
-    # before its window opens is said in a dialog too, and standard error
+    # before its window opens (a wrong option of a launcher included) is said
+    # in a dialog too, and standard error
     # and the exit status stay those of a headless run.
     command -v tesseract >/dev/null || skip "tesseract is missing (scripts/setup.sh --for-tests installs it)"
     /usr/bin/python3 -c 'import mido' 2>/dev/null || skip "python3-mido is missing (scripts/setup.sh --for-tests installs it)"
@@ -313,6 +314,8 @@ PY
     done <<'CASES'
 sharp.mid|does not fit
 --continue|no melody is kept
+--bogus|unknown option
+--midi same.mid --wav same.mid|name the same file
 CASES
     # With standard error a terminal, the message is there and no dialog waits.
     if command -v script >/dev/null; then

@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "files/font_file.h"
 #include "files/kept_melodies.h"
@@ -156,7 +158,7 @@ int programMain(int argc, const char* const* argv) {
     try {
       files = RunOutputs::findFiles(options.outputs);
     } catch (const OutputConflict& conflict) {
-      std::cerr << "cantorivelle: " << conflict.what() << '\n';
+      notices.notice(conflict.what(), NoticeKind::error);
       return kUsageStatus;
     }
     const std::time_t startTime = std::time(nullptr);  // names the melody the run keeps
@@ -179,7 +181,11 @@ int programMain(int argc, const char* const* argv) {
     return runOnMachine(options, outputs, font ? &*font : nullptr, typedKeys, keeper ? &*keeper : nullptr, notices,
                         midiDevice ? &*midiDevice : nullptr);
   } catch (const UsageError& error) {
-    std::cerr << "cantorivelle: " << error.what() << '\n';
+    // A launcher's wrong option reaches nobody on standard error: a run that
+    // would have had a window says it in a dialog too.
+    notices.showDialogs(!std::any_of(argv + std::min(argc, 1), argv + argc,
+                                     [](const char* argument) { return std::string_view(argument) == "--headless"; }));
+    notices.notice(error.what(), NoticeKind::error);
     if (!error.usage().empty()) std::cerr << '\n' << error.usage();
     return kUsageStatus;
   } catch (const std::exception& error) {
