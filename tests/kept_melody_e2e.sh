@@ -264,8 +264,10 @@ cantorivelle: the melody is kept in $file"
     wait_until_kept "$work/expected.mid" 10
     name=$(ls -A "$kept")
     wanted="_NET_WM_NAME(UTF8_STRING) = \"$name – Cantorivelle\""
-    for _ in $(seq 100); do [[ "$(xprop -id "$window" _NET_WM_NAME)" == "$wanted" ]] && break; sleep 0.05; done
-    [[ "$(xprop -id "$window" _NET_WM_NAME)" == "$wanted" ]] || fail "title: $(xprop -id "$window" _NET_WM_NAME)"
+    # xprop prints the title's en dash as octal escapes unless its own locale is UTF-8.
+    title() { LC_ALL=C.UTF-8 xprop -id "$window" _NET_WM_NAME; }
+    for _ in $(seq 100); do [[ "$(title)" == "$wanted" ]] && break; sleep 0.05; done
+    [[ "$(title)" == "$wanted" ]] || fail "title: $(title)"
     [[ "$(xprop -id "$window" WM_NAME)" == *"$name"* ]] || fail "WM_NAME: $(xprop -id "$window" WM_NAME)"
     press q
     wait_exit 10
