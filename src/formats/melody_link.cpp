@@ -35,7 +35,8 @@ std::string describe(std::string_view character, char32_t code) {
                          (code >= 0xD800 && code <= 0xDFFF);
   if (malformed) return "the byte 0x" + hexDigits(static_cast<unsigned char>(character[0]), 2) + " (not UTF-8)";
   if (code == ' ') return "a space";
-  if ((code > 0x20 && code < 0x7F) || code >= 0xA0) return "'" + std::string(character) + "'";
+  // Appended rather than "'" + string: GCC 12 at -O3 warns falsely of an overlap in that (-Wrestrict).
+  if ((code > 0x20 && code < 0x7F) || code >= 0xA0) return std::string("'").append(character).append("'");
   return "U+" + hexDigits(code, 4);
 }
 
