@@ -328,13 +328,24 @@ bool KeptMelodyFile::holdsOwnFile(const std::string& name) const {
 // with nothing changed, when the name no longer holds that file. The names
 // are exchanged first and the old one checked after, so that nothing made
 // at the name meanwhile is ever replaced.
-bool KeptMelodyFile::replaceOwnFile(const std::string& linkedName) {
+bool KeptMelodyFile::replaceOwnFile(std::string& linkedName) {
+  // Between the two exchanges the hidden name may hold another's file: no
+  // ending signal may remove it as a temporary of ours then.
+  forgetTemporary(temporarySlot_);
+  temporarySlot_ = -1;
   if (renameat2(folderFd_.get(), linkedName.c_str(), folderFd_.get(), name_.c_str(), RENAME_EXCHANGE) == 0) {
-    if (holdsOwnFile(linkedName)) return true;
-    // Another file had the name: it gets it back.
-    if (renameat2(folderFd_.get(), linkedName.c_str(), folderFd_.get(), name_.c_str(), RENAME_EXCHANGE) != 0) fail(errno);
-    return false;
+    const bool own = holdsOwnFile(linkedName);
+    // Another file had the name: it gets it back. Should that fail, the
+    // hidden name keeps it, and is never removed.
+    if (!own && renameat2(folderFd_.get(), linkedName.c_str(), folderFd_.get(), name_.c_str(), RENAME_EXCHANGE) != 0) {
+      const int error = errno;
+      linkedName.clear();
+      fail(error);
+    }
+    temporarySlot_ = rememberTemporary(folderFd_.get(), linkedName);
+    return own;
   }
+  temporarySlot_ = rememberTemporary(folderFd_.get(), linkedName);
   if (errno == ENOENT) return false;
   if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) fail(errno);
   // A file system without exchange: the check and the rename are two steps.

@@ -81,7 +81,7 @@ class KeptMelodyFile {
  private:
   int openTemporary(std::string& linkedName);
   void linkAsFreshName(int temporary, const std::string& linkedName);
-  bool replaceOwnFile(const std::string& linkedName);
+  bool replaceOwnFile(std::string& linkedName);
   bool holdsOwnFile(const std::string& name) const;
   void dropLinkedName(std::string& linkedName);
   [[noreturn]] void fail(int error) const;
