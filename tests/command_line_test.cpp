@@ -43,7 +43,8 @@ TEST(CommandLine, AHeadlessRunWithoutKeysShowsTheStavesAndTheFirstNoteBoxOnly) {
 
 TEST(CommandLine, WrongOptionsPrintUsageAndExit2) {
   for (const char* options : {"--bogus", "--wav", "--headless extra more", "--screenshot", "--describe --midi -",
-                              "--headless --describe --wav /dev/stdout --midi x.mid", "--headless --midi-in /dev/null",
+                              "--headless --describe --wav /dev/stdout --midi x.mid", "--headless --describe --midi //dev/./stdout",
+                              "--headless --midi-in /dev/null",
                               "--midi-in ''"}) {
     const auto result = runCommand(programPath() + " " + options);
     EXPECT_EQ(result.status, 2) << options;

@@ -57,6 +57,9 @@ class OutputFile {
   bool isRegularFile() const { return kind_ == Kind::regularFile; }
   // None for a device, which may take several outputs.
   std::optional<FileIdentity> identity() const { return identity_; }
+  // True when the output writes into the program's own descriptor `fd`
+  // (standard output as "-", /dev/stdout, or the file a redirection opened).
+  bool writesInto(int fd) const { return kind_ == Kind::stream && streamFd_ == fd; }
 
   // Checks that the output can be written, and that an old file can be
   // replaced; opens a device or FIFO (a FIFO waits for its reader, as shell

@@ -60,14 +60,6 @@ int noteLimitOf(const std::string& text, const std::string& usage) {
   return value;
 }
 
-// "-" and the names of the program's own standard output.
-bool namesStandardOutput(const std::string& path) {
-  for (const char* name : {"-", "/dev/stdout", "/dev/fd/1", "/proc/self/fd/1", "/proc/thread-self/fd/1"}) {
-    if (path == name) return true;
-  }
-  return false;
-}
-
 // The editor's keys, and the window's own, as --help lists them from their
 // tables, in lines of at most `width` characters.
 std::string editorKeysHelp(std::size_t width) {
@@ -97,6 +89,10 @@ std::string editorKeysHelp(std::size_t width) {
 }
 
 }  // namespace
+
+UsageError transcriptSharesStandardOutput(const std::string& option) {
+  return UsageError("--describe writes to standard output, so " + option + " cannot write there too", kShortUsage);
+}
 
 std::optional<RunOptions> parseCommandLine(int argc, const char* const* argv) {
   RunOptions options;
@@ -200,12 +196,6 @@ std::optional<RunOptions> parseCommandLine(int argc, const char* const* argv) {
   if (lone->count() > 0) options.openPath = lonePath;
   if (keepFlag) options.keepMelody = true;
   if (noKeepFlag) options.keepMelody = false;
-  for (const OutputRequest& output : options.outputs) {
-    if (options.describe && namesStandardOutput(output.path)) {
-      throw UsageError("--describe writes to standard output, so " + output.option + " cannot write there too",
-                       kShortUsage);
-    }
-  }
   if (midiIn->count() > 0 && options.headless) {
     throw UsageError("--midi-in needs the window: a headless run reads its keys from standard input only",
                      kShortUsage);

@@ -61,6 +61,9 @@ class UsageError : public std::runtime_error {
   std::string usage_;
 };
 
+// --describe with `option`, an output that writes into standard output as well.
+UsageError transcriptSharesStandardOutput(const std::string& option);
+
 // The run's options; none when the command line is answered already
 // (--help, --version: the answer is on standard output). Throws UsageError,
 // with the usage, when it is wrong.

@@ -161,6 +161,10 @@ int programMain(int argc, const char* const* argv) {
       notices.notice(conflict.what(), NoticeKind::error);
       return kUsageStatus;
     }
+    // However standard output is named (or redirected onto an output's file), the transcript has it alone.
+    for (std::size_t i = 0; options.describe && i < files.size(); ++i) {
+      if (files[i] && files[i]->writesInto(STDOUT_FILENO)) throw transcriptSharesStandardOutput(options.outputs[i].option);
+    }
     const std::time_t startTime = std::time(nullptr);  // names the melody the run keeps
     // A melody to reopen is read next: a file that does not fit stops the run before anything is touched.
     std::vector<std::string> typedKeys;
