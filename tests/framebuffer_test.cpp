@@ -107,6 +107,44 @@ TEST(Framebuffer, ClearingBlacksTheScreenAndResetsTheDrawingColour) {
   }
 }
 
+TEST(Framebuffer, ACopyHasEveryPixelAndIsItsOwn) {
+  Framebuffer original;
+  original.drawLine(0, 0, 639, 479, 4);
+  original.fillBox(600, 470, 639, 479, 9);
+  original.clear();  // only what is drawn after the clear counts
+  original.drawLine(3, 2, 3, 477, 12);
+  original.fillBox(630, 479, 639, 479, 5);
+
+  Framebuffer copy(original);
+  Framebuffer assigned;
+  assigned.fillBox(0, 0, 639, 479, 7);
+  assigned = original;
+  for (const Framebuffer* made : {&copy, &assigned}) {
+    EXPECT_EQ(made->pixels(), original.pixels());
+    EXPECT_EQ(made->drawingColour(), original.drawingColour());
+  }
+  copy.fillBox(0, 0, 9, 9, 1);
+  EXPECT_EQ(original.pixel(0, 0), 0) << "drawing on the copy leaves the original as it was";
+  copy.clear();
+  EXPECT_EQ(countColour(copy, 0), 640 * 480) << "the copy clears every row it was given";
+}
+
+TEST(DisplayServicesDrawing, TheFinalScreenKeepsItsPictureWhenTheProgramDrawsAgain) {
+  SimHost host;
+  DisplayServices io(host);
+  io.keepFinalScreen(true);
+  io.enterGraphicsMode();
+  io.fillBox(10, 10, 20, 20, 6);
+  io.finishProgram();
+  io.enterGraphicsMode();
+  EXPECT_EQ(countColour(io.graphics(), 0), 640 * 480) << "the program starts again on a blank screen";
+  io.fillBox(100, 100, 110, 110, 3);
+  ASSERT_TRUE(io.finalScreen().has_value());
+  const Framebuffer& kept = io.finalScreen()->graphics;
+  EXPECT_EQ(countColour(kept, 6), 11 * 11);
+  EXPECT_EQ(countColour(kept, 3), 0);
+}
+
 TEST(DisplayServicesDrawing, CoordinatesRoundHalfToEven) {
   SimHost host;
   DisplayServices io(host);

@@ -63,7 +63,9 @@ TEST(PngEncoder, SixteenColoursOrFewerMakeAFourBitPalette) {
 }
 
 // Indices into 16 colours give the bytes their colours give, also when two
-// indices share a colour and when only some are used.
+// indices share a colour, when only some are used, and on a plain screen
+// whose few other indices come after runs of the same one, the last of them
+// in the final pixels.
 TEST(PngEncoder, IndexedPixelsGiveTheBytesOfTheirColours) {
   std::array<std::uint32_t, 16> colours;
   for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = static_cast<std::uint32_t>(i) * 0x0F0B07u;
@@ -73,17 +75,23 @@ TEST(PngEncoder, IndexedPixelsGiveTheBytesOfTheirColours) {
     const char* name;
     int width, height, used;
     const std::array<std::uint32_t, 16>& colours;
+    bool plain = false;
   } cases[] = {{"all 16", 640, 480, 16, colours},
                {"three of them, odd width", 7, 5, 3, colours},
-               {"two indices of one colour", 33, 4, 16, shared}};
+               {"two indices of one colour", 33, 4, 16, shared},
+               {"a plain screen", 33, 5, 0, colours, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::uint8_t> indices(static_cast<std::size_t>(c.width) * c.height);
     std::vector<std::uint32_t> pixels(indices.size());
     for (std::size_t i = 0; i < indices.size(); ++i) {
-      indices[i] = static_cast<std::uint8_t>(15 - (i * 7 + i / 13) % c.used);
-      pixels[i] = c.colours[indices[i]];
+      indices[i] = c.plain ? 3 : static_cast<std::uint8_t>(15 - (i * 7 + i / 13) % c.used);
     }
+    if (c.plain) {
+      indices[8 * 12 + 5] = 11;
+      indices[indices.size() - 1] = 6;
+    }
+    for (std::size_t i = 0; i < indices.size(); ++i) pixels[i] = c.colours[indices[i]];
     EXPECT_EQ(encodeIndexedPng(c.width, c.height, indices.data(), c.colours), encodePng(c.width, c.height, pixels.data()));
   }
 }

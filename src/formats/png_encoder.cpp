@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <csetjmp>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -26,7 +27,18 @@ struct Palette {
   std::size_t count = 0;
 };
 
-struct Rows {
+// The rows libpng is given, one at a time.
+class RowSource {
+ public:
+  virtual const png_byte* row(int y) = 0;
+
+ protected:
+  ~RowSource() = default;
+};
+
+// Rows made all at once beforehand.
+struct Rows final : RowSource {
+  const png_byte* row(int y) override { return bytes.data() + static_cast<std::size_t>(y) * stride; }
   std::vector<png_byte> bytes;
   std::size_t stride = 0;
 };
@@ -88,44 +100,66 @@ std::optional<Rows> paletteRows(int width, int height, const std::uint32_t* pixe
   return rows;
 }
 
-// Indices into `colours` as rows of two palette indices a byte, with the
-// palette that the same pixels given as colours would get. Each pair of
-// indices is looked up once, the first time it is met, as the two pixels
-// in turn: the palette takes the colours in the same order.
-Rows indexedRows(int width, int height, const std::uint8_t* indices, std::span<const std::uint32_t, 16> colours,
-                 Palette& palette) {
+// The palette slot of each of the 16 indices (the low four bits of each
+// byte), -1 for those that never appear; the palette takes their colours in
+// the order the indices first appear, as it would the colours themselves. A
+// word of eight indices the same as the word before has no new one in it,
+// so the plain background of a screen is passed over a word at a time.
+std::array<int, 16> slotsByFirstAppearance(std::size_t count, const std::uint8_t* indices,
+                                           std::span<const std::uint32_t, 16> colours, Palette& palette) {
   std::array<int, 16> slotOf;
   slotOf.fill(-1);
   PaletteIndex found;
-  auto slot = [&](std::uint8_t index) {
-    int& known = slotOf[index & 0x0F];
-    if (known < 0) known = found.indexOf(colours[index & 0x0F] & 0xFFFFFF);  // never full: 16 at most
-    return known;
+  unsigned met = 0;
+  constexpr unsigned kEveryIndex = 0xFFFF;
+  auto meet = [&](std::uint8_t index) {
+    const unsigned nibble = index & 0x0F;
+    if ((met >> nibble & 1) != 0) return;
+    met |= 1u << nibble;
+    slotOf[nibble] = found.indexOf(colours[nibble] & 0xFFFFFF);  // never full: 16 at most
   };
-  std::array<std::int16_t, 256> byteOfPair;
-  byteOfPair.fill(-1);
-  Rows rows;
-  rows.stride = (static_cast<std::size_t>(width) + 1) / 2;
-  rows.bytes.resize(rows.stride * static_cast<std::size_t>(height));
-  const auto columns = static_cast<std::size_t>(width);
-  const std::size_t pairs = columns / 2;
-  for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {
-    png_byte* row = rows.bytes.data() + y * rows.stride;
-    const std::uint8_t* source = indices + y * columns;
-    for (std::size_t x = 0; x < pairs; ++x) {
-      const std::uint8_t left = source[2 * x], right = source[2 * x + 1];
-      std::int16_t& known = byteOfPair[(left & 0x0F) << 4 | (right & 0x0F)];
-      if (known < 0) {
-        const int high = slot(left);
-        known = static_cast<std::int16_t>(high << 4 | slot(right));
-      }
-      row[x] = static_cast<png_byte>(known);
-    }
-    if (columns % 2 != 0) row[pairs] = static_cast<png_byte>(slot(source[columns - 1]) << 4);
+  std::size_t next = 0;
+  std::uint64_t previousWord = 0;
+  bool afterAWord = false;
+  for (; next + 8 <= count && met != kEveryIndex; next += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, indices + next, sizeof word);
+    if (afterAWord && word == previousWord) continue;
+    for (std::size_t i = 0; i < 8; ++i) meet(indices[next + i]);
+    previousWord = word;
+    afterAWord = true;
   }
+  for (; next < count && met != kEveryIndex; ++next) meet(indices[next]);
   palette = found.palette();
-  return rows;
+  return slotOf;
 }
+
+// Rows of indices packed two to a byte, the left pixel in the high half, as
+// libpng asks for them: one row's bytes are all there is at a time.
+class PackedIndexRows final : public RowSource {
+ public:
+  PackedIndexRows(int width, const std::uint8_t* indices, const std::array<int, 16>& slotOf)
+      : width_(static_cast<std::size_t>(width)), indices_(indices), row_((width_ + 1) / 2) {
+    for (unsigned pair = 0; pair < 256; ++pair) {
+      byteOfPair_[pair] = static_cast<png_byte>(std::max(slotOf[pair >> 4], 0) << 4 | std::max(slotOf[pair & 0x0F], 0));
+    }
+  }
+  const png_byte* row(int y) override {
+    const std::uint8_t* source = indices_ + static_cast<std::size_t>(y) * width_;
+    const std::size_t pairs = width_ / 2;
+    for (std::size_t x = 0; x < pairs; ++x) {
+      row_[x] = byteOfPair_[(source[2 * x] & 0x0F) << 4 | (source[2 * x + 1] & 0x0F)];
+    }
+    if (width_ % 2 != 0) row_[pairs] = static_cast<png_byte>(byteOfPair_[(source[width_ - 1] & 0x0F) << 4] & 0xF0);
+    return row_.data();
+  }
+
+ private:
+  std::size_t width_;
+  const std::uint8_t* indices_;
+  std::array<png_byte, 256> byteOfPair_{};
+  std::vector<png_byte> row_;
+};
 
 Rows rgbRows(int width, int height, const std::uint32_t* pixels) {
   Rows rows;
@@ -174,7 +208,7 @@ void flushNothing(png_structp) {}
 // The one encode, into encoding.out; false with encoding.failure set when
 // libpng failed. Kept apart from encodePng so that its frame holds nothing
 // a longjmp could skip the destructor of.
-bool encodeRows(int width, int height, const Rows& rows, const Palette* palette, Encoding& encoding) {
+bool encodeRows(int width, int height, RowSource& rows, const Palette* palette, Encoding& encoding) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &encoding, onError, onWarning);
   if (!png) {
     encoding.failure = "out of memory";
@@ -204,9 +238,7 @@ bool encodeRows(int width, int height, const Rows& rows, const Palette* palette,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   }
   png_write_info(png, info);
-  for (int y = 0; y < height; ++y) {
-    png_write_row(png, rows.bytes.data() + static_cast<std::size_t>(y) * rows.stride);
-  }
+  for (int y = 0; y < height; ++y) png_write_row(png, rows.row(y));
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return true;
@@ -217,7 +249,7 @@ bool encodeRows(int width, int height, const Rows& rows, const Palette* palette,
 std::vector<std::uint8_t> encodePng(int width, int height, const std::uint32_t* pixels) {
   Palette palette;
   std::optional<Rows> indexed = paletteRows(width, height, pixels, palette);
-  const Rows rows = indexed ? std::move(*indexed) : rgbRows(width, height, pixels);
+  Rows rows = indexed ? std::move(*indexed) : rgbRows(width, height, pixels);
   Encoding encoding;
   encoding.out.reserve(16384);  // a screen takes a few kilobytes
   if (!encodeRows(width, height, rows, indexed ? &palette : nullptr, encoding)) {
@@ -229,7 +261,9 @@ std::vector<std::uint8_t> encodePng(int width, int height, const std::uint32_t* 
 std::vector<std::uint8_t> encodeIndexedPng(int width, int height, const std::uint8_t* indices,
                                            std::span<const std::uint32_t, 16> colours) {
   Palette palette;
-  const Rows rows = indexedRows(width, height, indices, colours, palette);
+  const std::array<int, 16> slotOf =
+      slotsByFirstAppearance(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), indices, colours, palette);
+  PackedIndexRows rows(width, indices, slotOf);
   Encoding encoding;
   encoding.out.reserve(16384);
   if (!encodeRows(width, height, rows, &palette, encoding)) {

@@ -1,6 +1,7 @@
 #include "machine/display_services.h"
 
 #include <cmath>
+#include <utility>
 
 #include "machine/cp437.h"
 #include "machine/rounding.h"
@@ -142,7 +143,9 @@ void DisplayServices::snapshotScreen() {
   snapshot.mode = mode_;
   snapshot.text = text_.cells();
   snapshot.blinkOn = blinkVisible(tickAt(host_.now()));
-  snapshot.graphics = graphics_;
+  // The program draws no more: the pixels move to the snapshot, and the
+  // graphics display starts again blank, should the program run again.
+  snapshot.graphics = std::exchange(graphics_, Framebuffer());
 }
 
 void DisplayServices::finishProgram() {

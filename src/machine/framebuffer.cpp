@@ -2,12 +2,37 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 
 namespace cantorivelle {
 
+Framebuffer::OwnedPixels Framebuffer::zeroedPixels() {
+  // An array of bytes begins its life in the zeroed storage calloc gives.
+  auto* pixels = static_cast<Pixels*>(std::calloc(1, sizeof(Pixels)));
+  if (pixels == nullptr) throw std::bad_alloc();
+  return OwnedPixels(pixels);
+}
+
+Framebuffer::Framebuffer(const Framebuffer& other)
+    : pixels_(zeroedPixels()),
+      drawingColour_(other.drawingColour_),
+      dirtyTop_(other.dirtyTop_),
+      dirtyBottom_(other.dirtyBottom_) {
+  if (dirtyTop_ <= dirtyBottom_) {
+    std::memcpy(pixels_->data() + dirtyTop_ * kWidth, other.pixels_->data() + dirtyTop_ * kWidth,
+                static_cast<std::size_t>(dirtyBottom_ - dirtyTop_ + 1) * kWidth);
+  }
+}
+
+Framebuffer& Framebuffer::operator=(const Framebuffer& other) {
+  if (this != &other) *this = Framebuffer(other);
+  return *this;
+}
+
 void Framebuffer::clear() {
   if (dirtyTop_ <= dirtyBottom_) {
-    std::fill(pixels_.begin() + dirtyTop_ * kWidth, pixels_.begin() + (dirtyBottom_ + 1) * kWidth, std::uint8_t{0});
+    std::fill(pixels_->begin() + dirtyTop_ * kWidth, pixels_->begin() + (dirtyBottom_ + 1) * kWidth, std::uint8_t{0});
   }
   dirtyTop_ = kHeight;
   dirtyBottom_ = -1;
@@ -59,7 +84,7 @@ void Framebuffer::fillBox(int x1, int y1, int x2, int y2, std::uint8_t colour) {
   if (left > right || top > bottom) return;
   touchRows(top, bottom);
   for (int y = top; y <= bottom; ++y) {
-    std::fill(pixels_.begin() + y * kWidth + left, pixels_.begin() + y * kWidth + right + 1, colour);
+    std::fill(pixels_->begin() + y * kWidth + left, pixels_->begin() + y * kWidth + right + 1, colour);
   }
 }
 

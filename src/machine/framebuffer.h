@@ -3,6 +3,8 @@
 // whole pixel coordinates and clips everything to the screen.
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 
 namespace cantorivelle {
 
@@ -12,7 +14,17 @@ class Framebuffer {
   static constexpr int kHeight = 480;
   static constexpr int kDefaultDrawingColour = 15;
 
-  Framebuffer() { clear(); }
+  using Pixels = std::array<std::uint8_t, kWidth * kHeight>;
+
+  // All colour 0. The pixels come zeroed from calloc, so the pages of a
+  // screen nobody draws on are never touched.
+  Framebuffer() : pixels_(zeroedPixels()) {}
+  Framebuffer(const Framebuffer& other);
+  Framebuffer& operator=(const Framebuffer& other);
+  // Takes the pixels without copying them; the framebuffer moved from may
+  // only be assigned to or destroyed.
+  Framebuffer(Framebuffer&&) noexcept = default;
+  Framebuffer& operator=(Framebuffer&&) noexcept = default;
 
   // Fills the screen with colour 0 and sets the drawing colour to 15.
   void clear();
@@ -23,13 +35,13 @@ class Framebuffer {
   // Every pixel between the corners, bounds included.
   void fillBox(int x1, int y1, int x2, int y2, std::uint8_t colour);
 
-  std::uint8_t pixel(int x, int y) const { return pixels_[y * kWidth + x]; }
-  const std::array<std::uint8_t, kWidth * kHeight>& pixels() const { return pixels_; }
+  std::uint8_t pixel(int x, int y) const { return (*pixels_)[y * kWidth + x]; }
+  const Pixels& pixels() const { return *pixels_; }
   std::uint8_t drawingColour() const { return drawingColour_; }
 
  private:
   void plot(int x, int y, std::uint8_t colour) {
-    if (x >= 0 && x < kWidth && y >= 0 && y < kHeight) pixels_[y * kWidth + x] = colour;
+    if (x >= 0 && x < kWidth && y >= 0 && y < kHeight) (*pixels_)[y * kWidth + x] = colour;
   }
   // Rows top to bottom, already clipped to the screen, may have been drawn
   // on; an empty range (top > bottom) is nothing.
@@ -39,12 +51,18 @@ class Framebuffer {
     if (bottom > dirtyBottom_) dirtyBottom_ = bottom;
   }
 
-  std::array<std::uint8_t, kWidth * kHeight> pixels_;
+  struct FreePixels {
+    void operator()(Pixels* pixels) const { std::free(pixels); }
+  };
+  using OwnedPixels = std::unique_ptr<Pixels, FreePixels>;
+  static OwnedPixels zeroedPixels();
+
+  OwnedPixels pixels_;
   std::uint8_t drawingColour_ = kDefaultDrawingColour;
   // The rows that may hold a colour other than 0, so that clearing a screen
   // with a few lines on it costs those lines only. Empty when top > bottom.
-  int dirtyTop_ = 0;
-  int dirtyBottom_ = kHeight - 1;
+  int dirtyTop_ = kHeight;
+  int dirtyBottom_ = -1;
 };
 
 }  // namespace cantorivelle
