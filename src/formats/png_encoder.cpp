@@ -102,10 +102,11 @@ std::optional<Rows> paletteRows(int width, int height, const std::uint32_t* pixe
 
 // The palette slot of each of the 16 indices (the low four bits of each
 // byte), -1 for those that never appear; the palette takes their colours in
-// the order the indices first appear, as it would the colours themselves. A
-// word of eight indices the same as the word before has no new one in it,
-// so the plain background of a screen is passed over a word at a time.
-std::array<int, 16> slotsByFirstAppearance(std::size_t count, const std::uint8_t* indices,
+// the order the indices first appear, as it would the colours themselves.
+// A word of eight indices the same as one already read has no new index in
+// it: comparing each word with the one before and the one a row above
+// passes over most of a screen's plain background and repeated lines.
+std::array<int, 16> slotsByFirstAppearance(std::size_t width, std::size_t count, const std::uint8_t* indices,
                                            std::span<const std::uint32_t, 16> colours, Palette& palette) {
   std::array<int, 16> slotOf;
   slotOf.fill(-1);
@@ -118,16 +119,17 @@ std::array<int, 16> slotsByFirstAppearance(std::size_t count, const std::uint8_t
     met |= 1u << nibble;
     slotOf[nibble] = found.indexOf(colours[nibble] & 0xFFFFFF);  // never full: 16 at most
   };
-  std::size_t next = 0;
-  std::uint64_t previousWord = 0;
-  bool afterAWord = false;
-  for (; next + 8 <= count && met != kEveryIndex; next += 8) {
+  auto wordAt = [indices](std::size_t at) {
     std::uint64_t word;
-    std::memcpy(&word, indices + next, sizeof word);
-    if (afterAWord && word == previousWord) continue;
+    std::memcpy(&word, indices + at, sizeof word);
+    return word;
+  };
+  std::size_t next = 0;
+  for (; next + 8 <= count && met != kEveryIndex; next += 8) {
+    const std::uint64_t word = wordAt(next);
+    if (next >= 8 && word == wordAt(next - 8)) continue;
+    if (next >= width && word == wordAt(next - width)) continue;
     for (std::size_t i = 0; i < 8; ++i) meet(indices[next + i]);
-    previousWord = word;
-    afterAWord = true;
   }
   for (; next < count && met != kEveryIndex; ++next) meet(indices[next]);
   palette = found.palette();
@@ -262,7 +264,8 @@ std::vector<std::uint8_t> encodeIndexedPng(int width, int height, const std::uin
                                            std::span<const std::uint32_t, 16> colours) {
   Palette palette;
   const std::array<int, 16> slotOf =
-      slotsByFirstAppearance(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), indices, colours, palette);
+      slotsByFirstAppearance(static_cast<std::size_t>(width), static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                             indices, colours, palette);
   PackedIndexRows rows(width, indices, slotOf);
   Encoding encoding;
   encoding.out.reserve(16384);
