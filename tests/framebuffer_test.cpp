@@ -164,6 +164,21 @@ TEST(DisplayServicesDrawing, CoordinatesRoundHalfToEven) {
   }
 }
 
+// A run nobody sees and that keeps no picture draws no pixels, but its
+// drawing calls are checked as ever.
+TEST(DisplayServicesDrawing, UnseenDrawingLeavesNoPixelsAndIsStillChecked) {
+  SimHost host;
+  DisplayServices io(host);
+  io.drawPixels(false);
+  io.enterGraphicsMode();
+  io.drawLine(0, 0, 639, 479, 4);
+  io.drawBox(10, 10, 50, 50, 2);
+  io.fillBox(100, 100, 200, 200);
+  EXPECT_EQ(countColour(io.graphics(), 0), 640 * 480);
+  EXPECT_THROW(io.fillBox(1, 1, 2, 2, 16), IllegalFunctionCall);
+  EXPECT_THROW(io.drawLine(1, 1, 2, 2, -2), IllegalFunctionCall);
+}
+
 TEST(DisplayServicesDrawing, OmittedColourIsTheDrawingColour) {
   SimHost host;
   DisplayServices io(host);

@@ -87,21 +87,21 @@ DisplayServices::Corners DisplayServices::pixelCorners(float x1, float y1, float
 void DisplayServices::drawLine(float x1, float y1, float x2, float y2, int colour) {
   const Corners at = pixelCorners(x1, y1, x2, y2, "drawLine");
   const int ink = drawingColour(colour, "drawLine");
-  graphics_.drawLine(at.x1, at.y1, at.x2, at.y2, static_cast<std::uint8_t>(ink));
+  if (drawsPixels_) graphics_.drawLine(at.x1, at.y1, at.x2, at.y2, static_cast<std::uint8_t>(ink));
   host_.displayChanged();
 }
 
 void DisplayServices::drawBox(float x1, float y1, float x2, float y2, int colour) {
   const Corners at = pixelCorners(x1, y1, x2, y2, "drawBox");
   const int ink = drawingColour(colour, "drawBox");
-  graphics_.drawBox(at.x1, at.y1, at.x2, at.y2, static_cast<std::uint8_t>(ink));
+  if (drawsPixels_) graphics_.drawBox(at.x1, at.y1, at.x2, at.y2, static_cast<std::uint8_t>(ink));
   host_.displayChanged();
 }
 
 void DisplayServices::fillBox(float x1, float y1, float x2, float y2, int colour) {
   const Corners at = pixelCorners(x1, y1, x2, y2, "fillBox");
   const int ink = drawingColour(colour, "fillBox");
-  graphics_.fillBox(at.x1, at.y1, at.x2, at.y2, static_cast<std::uint8_t>(ink));
+  if (drawsPixels_) graphics_.fillBox(at.x1, at.y1, at.x2, at.y2, static_cast<std::uint8_t>(ink));
   host_.displayChanged();
 }
 

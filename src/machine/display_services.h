@@ -110,6 +110,11 @@ class DisplayServices {
   // The screen as it stood when the program began to end, kept only when asked for.
   void keepFinalScreen(bool keep) { keepFinalScreen_ = keep; }
   const std::optional<ScreenSnapshot>& finalScreen() const { return finalScreen_; }
+  // Whether the graphics display's pixels are drawn. A run that neither
+  // shows its screen nor keeps a picture of it need not draw any: its
+  // drawing calls are still checked as they come, and only the pixels and
+  // the time they take are saved.
+  void drawPixels(bool draw) { drawsPixels_ = draw; }
 
   // Called as each timed wait begins, with its seconds, when the screen
   // before it is whole; lets a test, a host or the wiring look at it then.
@@ -136,6 +141,7 @@ class DisplayServices {
   Framebuffer graphics_;
   DisplayMode mode_ = DisplayMode::text;
   bool keepFinalScreen_ = false;
+  bool drawsPixels_ = true;
   std::optional<ScreenSnapshot> finalScreen_;
   std::vector<std::function<void(int)>> waitObservers_;
   std::function<void()> keyReadObserver_;

@@ -46,6 +46,7 @@ int runComposed(const RunPlan& plan) {
     state = ProgramState();
     io->typeAhead(typedKeys);
     io->keepFinalScreen(plan.files.keepsScreen());
+    io->drawPixels(plan.site.showsScreen() || plan.files.keepsScreen());
     noticeStopReports(*io, plan.notices);
     std::optional<MelodyKeys> again;
     std::optional<EditCommand> command;

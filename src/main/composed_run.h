@@ -53,6 +53,8 @@ class RunSite {
   virtual Host& host() = 0;
   // Receives the speaker's samples, from the onset of the first tone on.
   virtual void onSamples(SpeakerTimeline::SampleConsumer consumer) = 0;
+  // Whether someone sees the machine's screen as the program runs.
+  virtual bool showsScreen() const { return true; }
   // The machine's services exist: the host may show their display and watch them.
   virtual void attach(DisplayServices& io) { (void)io; }
   // The program has ended: the last sound is played or handed on.

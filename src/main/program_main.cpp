@@ -38,6 +38,7 @@ class SimSite final : public RunSite {
  public:
   SimSite() : keys_(STDIN_FILENO), host_(&keys_) {}
   Host& host() override { return host_; }
+  bool showsScreen() const override { return false; }
   void onSamples(SpeakerTimeline::SampleConsumer consumer) override { host_.onSamples(std::move(consumer)); }
   void finishSound() override { host_.flushSamples(); }
   bool keysRanOut() const override { return keys_.ended() && !endingSignalCame(); }
