@@ -34,10 +34,12 @@ ScoreTable tableOf(const std::vector<Written>& melody) {
 constexpr int kH = kHalfNote.lengthTicks, kQ = kQuarterNote.lengthTicks, kE = kEighthNote.lengthTicks;
 
 pugi::xml_document parsed(const ScoreTable& table) {
-  const auto text = encodeMusicXml(table);
-  EXPECT_TRUE(text.has_value());
+  const auto bytes = encodeMusicXml(table);
+  EXPECT_TRUE(bytes.has_value());
   pugi::xml_document document;
-  EXPECT_TRUE(document.load_string(text->c_str()));
+  if (bytes) {
+    EXPECT_TRUE(document.load_buffer(bytes->data(), bytes->size()));
+  }
   return document;
 }
 

@@ -3,7 +3,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
-#include <sstream>
+#include <cstdio>
 #include <vector>
 
 #include "formats/melody_notes.h"
@@ -56,19 +56,34 @@ std::vector<Measure> measuresOf(const std::vector<MelodyNote>& melody) {
   return measures;
 }
 
-void addText(pugi::xml_node parent, const char* name, const std::string& text) {
-  parent.append_child(name).text().set(text.c_str());
+void addText(pugi::xml_node parent, const char* name, const char* text) {
+  parent.append_child(name).text().set(text);
 }
+
+void addText(pugi::xml_node parent, const char* name, int number) { parent.append_child(name).text().set(number); }
+
+// What pugixml writes, appended to the file's bytes.
+class BytesWriter final : public pugi::xml_writer {
+ public:
+  explicit BytesWriter(std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+  void write(const void* data, std::size_t size) override {
+    const auto* begin = static_cast<const std::uint8_t*>(data);
+    bytes_.insert(bytes_.end(), begin, begin + size);
+  }
+
+ private:
+  std::vector<std::uint8_t>& bytes_;
+};
 
 void addTime(pugi::xml_node attributes, int beats, int beatType) {
   pugi::xml_node time = attributes.append_child("time");
-  addText(time, "beats", std::to_string(beats));
-  addText(time, "beat-type", std::to_string(beatType));
+  addText(time, "beats", beats);
+  addText(time, "beat-type", beatType);
 }
 
 void addFirstAttributes(pugi::xml_node measure) {
   pugi::xml_node attributes = measure.append_child("attributes");
-  addText(attributes, "divisions", std::to_string(kDivisionsPerQuarter));
+  addText(attributes, "divisions", kDivisionsPerQuarter);
   addText(attributes.append_child("key"), "fifths", "0");
   addTime(attributes, 4, 4);
   addText(attributes, "staves", "2");
@@ -88,12 +103,11 @@ void addMetronome(pugi::xml_node measure) {
   pugi::xml_node metronome = direction.append_child("direction-type").append_child("metronome");
   constexpr double kQuartersPerMinute = 60e6 / kMidiMicrosecondsPerQuarterNote;
   addText(metronome, "beat-unit", "quarter");
-  addText(metronome, "per-minute", std::to_string(static_cast<int>(kQuartersPerMinute + 0.5)));
+  addText(metronome, "per-minute", static_cast<int>(kQuartersPerMinute + 0.5));
   addText(direction, "staff", "1");
-  std::ostringstream tempo;
-  tempo.precision(5);
-  tempo << kQuartersPerMinute;
-  direction.append_child("sound").append_attribute("tempo") = tempo.str().c_str();
+  char tempo[32];
+  std::snprintf(tempo, sizeof tempo, "%.5g", kQuartersPerMinute);
+  direction.append_child("sound").append_attribute("tempo") = tempo;
 }
 
 // Where the note stands on another staff, this staff has a rest of the same
@@ -103,22 +117,24 @@ void addPiece(pugi::xml_node measure, const Piece& piece, int staff, const char*
   const bool here = piece.staff() == staff;
   if (here) {
     pugi::xml_node pitch = note.append_child("pitch");
-    addText(pitch, "step", std::string(1, piece.pitch->referencePitch[0]));
-    addText(pitch, "octave", std::string(1, piece.pitch->referencePitch[1]));
+    const char step[] = {piece.pitch->referencePitch[0], '\0'};
+    const char octave[] = {piece.pitch->referencePitch[1], '\0'};
+    addText(pitch, "step", step);
+    addText(pitch, "octave", octave);
   } else {
     note.append_attribute("print-object") = "no";
     note.append_child("rest");
   }
-  addText(note, "duration", std::to_string(piece.eighths));
+  addText(note, "duration", piece.eighths);
   if (here && piece.tiedFromBefore) note.append_child("tie").append_attribute("type") = "stop";
   if (here && piece.tiedToNext) note.append_child("tie").append_attribute("type") = "start";
-  addText(note, "voice", std::to_string(staff));
+  addText(note, "voice", staff);
   const char* type = piece.eighths == kEighthNote.eighths ? "eighth"
                      : piece.eighths == kHalfNote.eighths ? "half"
                                                           : "quarter";
   addText(note, "type", type);
   if (piece.eighths == kQuarterNote.eighths + kEighthNote.eighths) note.append_child("dot");
-  addText(note, "staff", std::to_string(staff));
+  addText(note, "staff", staff);
   if (beam != nullptr) {
     pugi::xml_node beamNode = note.append_child("beam");
     beamNode.append_attribute("number") = 1;
@@ -137,9 +153,9 @@ void addPiece(pugi::xml_node measure, const Piece& piece, int staff, const char*
 void addMeasureRest(pugi::xml_node measure, const Measure& content, int staff) {
   pugi::xml_node note = measure.append_child("note");
   note.append_child("rest").append_attribute("measure") = "yes";
-  addText(note, "duration", std::to_string(content.eighths));
-  addText(note, "voice", std::to_string(staff));
-  addText(note, "staff", std::to_string(staff));
+  addText(note, "duration", content.eighths);
+  addText(note, "voice", staff);
+  addText(note, "staff", staff);
 }
 
 // One staff's voice through a measure. Eighths that follow one another on the
@@ -168,7 +184,7 @@ void addVoice(pugi::xml_node measure, const Measure& content, int staff) {
 
 }  // namespace
 
-std::optional<std::string> encodeMusicXml(const ScoreTable& table) {
+std::optional<std::vector<std::uint8_t>> encodeMusicXml(const ScoreTable& table) {
   const std::vector<MelodyNote> melody = melodyNotes(table);
   if (melody.empty()) return std::nullopt;
   const std::vector<Measure> measures = measuresOf(melody);
@@ -202,7 +218,7 @@ std::optional<std::string> encodeMusicXml(const ScoreTable& table) {
   pugi::xml_node midiInstrument = scorePart.append_child("midi-instrument");
   midiInstrument.append_attribute("id") = "P1-I1";
   addText(midiInstrument, "midi-channel", "1");
-  addText(midiInstrument, "midi-program", std::to_string(kMidiSquareLeadProgram));
+  addText(midiInstrument, "midi-program", kMidiSquareLeadProgram);
   pugi::xml_node part = score.append_child("part");
   part.append_attribute("id") = "P1";
 
@@ -216,7 +232,7 @@ std::optional<std::string> encodeMusicXml(const ScoreTable& table) {
       addMetronome(measure);
     }
     addVoice(measure, content, 1);
-    addText(measure.append_child("backup"), "duration", std::to_string(content.eighths));
+    addText(measure.append_child("backup"), "duration", content.eighths);
     addVoice(measure, content, 2);
     if (index + 1 == measures.size()) {
       pugi::xml_node barline = measure.append_child("barline");
@@ -225,9 +241,11 @@ std::optional<std::string> encodeMusicXml(const ScoreTable& table) {
     }
   }
 
-  std::ostringstream text;
-  document.save(text, "  ", pugi::format_default, pugi::encoding_utf8);
-  return text.str();
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(64 * 1024);  // a full score takes about 40 KB
+  BytesWriter writer(bytes);
+  document.save(writer, "  ", pugi::format_default, pugi::encoding_utf8);
+  return bytes;
 }
 
 }  // namespace cantorivelle

@@ -5,14 +5,15 @@
 // measures are 4/4 with ties across bar lines; a system may end on a shorter
 // measure, which holds only what is left of it, with no other meter. A staff
 // without a note in a measure shows a whole-measure rest.
+#include <cstdint>
 #include <optional>
-#include <string>
+#include <vector>
 
 #include "program/score_types.h"
 
 namespace cantorivelle {
 
-// The document's text; nothing when no note was fixed.
-std::optional<std::string> encodeMusicXml(const ScoreTable& table);
+// The document's bytes (UTF-8); nothing when no note was fixed.
+std::optional<std::vector<std::uint8_t>> encodeMusicXml(const ScoreTable& table);
 
 }  // namespace cantorivelle

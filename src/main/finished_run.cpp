@@ -28,11 +28,8 @@ std::optional<std::vector<std::uint8_t>> finishedRunBytes(OutputKind kind, const
       return soundBytes(run);
     case OutputKind::midi:
       return encodeMidi(run.state.scoreTable);
-    case OutputKind::musicXml: {
-      const auto text = encodeMusicXml(run.state.scoreTable);
-      if (!text) return std::nullopt;
-      return std::vector<std::uint8_t>(text->begin(), text->end());
-    }
+    case OutputKind::musicXml:
+      return encodeMusicXml(run.state.scoreTable);
     case OutputKind::screenshot: {
       const auto& screen = run.io.finalScreen();
       if (!screen) return std::nullopt;
