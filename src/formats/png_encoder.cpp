@@ -21,6 +21,11 @@ constexpr std::size_t kPaletteColours = 16;
 // zlib's level 3 packs a screen to about 3.7 KB in a third of the time of
 // its default level 6, which saves another kilobyte.
 constexpr int kCompressionLevel = 3;
+// A 4 KiB window and a small hash lose 2 % on a screen (75 bytes) and leave
+// zlib 32 KB of state instead of 256 KB: 48 fewer pages for a fresh process
+// to fault in, which is more of a screenshot's time than the bytes are.
+constexpr int kWindowBits = 12;
+constexpr int kMemoryLevel = 5;
 
 struct Palette {
   std::array<std::uint32_t, kPaletteColours> colours{};
@@ -224,6 +229,8 @@ bool encodeRows(int width, int height, RowSource& rows, const Palette* palette, 
   }
   png_set_write_fn(png, &encoding, appendBytes, flushNothing);
   png_set_compression_level(png, kCompressionLevel);
+  png_set_compression_window_bits(png, kWindowBits);
+  png_set_compression_mem_level(png, kMemoryLevel);
   if (palette) {
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 4,
                  PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);

@@ -89,6 +89,12 @@ CANTORIVELLE_HIDDEN void png_set_write_fn(png_structrp png, png_voidp data, png_
 CANTORIVELLE_HIDDEN void png_set_compression_level(png_structrp png, int level) {
   CANTORIVELLE_LOADED(libpng, png_set_compression_level)(png, level);
 }
+CANTORIVELLE_HIDDEN void png_set_compression_window_bits(png_structrp png, int bits) {
+  CANTORIVELLE_LOADED(libpng, png_set_compression_window_bits)(png, bits);
+}
+CANTORIVELLE_HIDDEN void png_set_compression_mem_level(png_structrp png, int level) {
+  CANTORIVELLE_LOADED(libpng, png_set_compression_mem_level)(png, level);
+}
 CANTORIVELLE_HIDDEN void png_set_compression_strategy(png_structrp png, int strategy) {
   CANTORIVELLE_LOADED(libpng, png_set_compression_strategy)(png, strategy);
 }
