@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "machine/display_services.h"
 #include "machine/framebuffer.h"
@@ -127,6 +128,35 @@ TEST(Framebuffer, ACopyHasEveryPixelAndIsItsOwn) {
   EXPECT_EQ(original.pixel(0, 0), 0) << "drawing on the copy leaves the original as it was";
   copy.clear();
   EXPECT_EQ(countColour(copy, 0), 640 * 480) << "the copy clears every row it was given";
+}
+
+// A framebuffer may be given the pages of one that went: it is blank all
+// the same, whatever the one before had drawn, and however it went.
+TEST(Framebuffer, ANewFramebufferIsBlankAfterOnesThatWentDrawnOn) {
+  const std::pair<const char*, void (*)()> goings[] = {
+      {"destroyed", [] {
+         Framebuffer drawn;
+         drawn.fillBox(0, 0, 639, 479, 9);
+       }},
+      {"cleared, then drawn on below", [] {
+         Framebuffer drawn;
+         drawn.fillBox(0, 0, 639, 479, 9);
+         drawn.clear();
+         drawn.drawLine(0, 470, 639, 479, 2);
+       }},
+      {"assigned over", [] {
+         Framebuffer drawn;
+         drawn.fillBox(0, 100, 639, 200, 5);
+         drawn = Framebuffer();
+         drawn.fillBox(0, 0, 9, 9, 3);
+       }},
+  };
+  for (const auto& [how, go] : goings) {
+    go();
+    Framebuffer next;
+    EXPECT_EQ(countColour(next, 0), 640 * 480) << how;
+    EXPECT_EQ(next.drawingColour(), 15) << how;
+  }
 }
 
 TEST(DisplayServicesDrawing, TheFinalScreenKeepsItsPictureWhenTheProgramDrawsAgain) {

@@ -3,15 +3,60 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <utility>
 
 namespace cantorivelle {
 
+namespace {
+
+// The pixels of the last framebuffer to go, and the rows it drew on: a
+// program that starts again, or a test or a fuzzer that makes a machine for
+// each run, then draws on pages it has instead of new ones, and clears only
+// what was drawn. Trivially destroyed, so that a framebuffer that goes
+// after it at exit may still find it.
+struct SparePixels {
+  Framebuffer::Pixels* pixels = nullptr;
+  int dirtyTop = 0;
+  int dirtyBottom = -1;
+};
+std::mutex spareGuard;
+SparePixels spare;
+
+}  // namespace
+
 Framebuffer::OwnedPixels Framebuffer::zeroedPixels() {
+  SparePixels taken;
+  {
+    const std::lock_guard<std::mutex> lock(spareGuard);
+    taken = std::exchange(spare, SparePixels{});
+  }
+  if (taken.pixels != nullptr) {
+    if (taken.dirtyTop <= taken.dirtyBottom) {
+      std::memset(taken.pixels->data() + taken.dirtyTop * kWidth, 0,
+                  static_cast<std::size_t>(taken.dirtyBottom - taken.dirtyTop + 1) * kWidth);
+    }
+    return OwnedPixels(taken.pixels);
+  }
   // An array of bytes begins its life in the zeroed storage calloc gives.
   auto* pixels = static_cast<Pixels*>(std::calloc(1, sizeof(Pixels)));
   if (pixels == nullptr) throw std::bad_alloc();
   return OwnedPixels(pixels);
+}
+
+Framebuffer::~Framebuffer() {
+  if (pixels_ == nullptr) return;
+  const std::lock_guard<std::mutex> lock(spareGuard);
+  if (spare.pixels == nullptr) spare = {pixels_.release(), dirtyTop_, dirtyBottom_};
+}
+
+Framebuffer& Framebuffer::operator=(Framebuffer&& other) noexcept {
+  std::swap(pixels_, other.pixels_);
+  std::swap(drawingColour_, other.drawingColour_);
+  std::swap(dirtyTop_, other.dirtyTop_);
+  std::swap(dirtyBottom_, other.dirtyBottom_);
+  return *this;
 }
 
 Framebuffer::Framebuffer(const Framebuffer& other)

@@ -17,14 +17,18 @@ class Framebuffer {
   using Pixels = std::array<std::uint8_t, kWidth * kHeight>;
 
   // All colour 0. The pixels come zeroed from calloc, so the pages of a
-  // screen nobody draws on are never touched.
+  // screen nobody draws on are never touched; or they are those of the last
+  // framebuffer to go, cleared where it was drawn on.
   Framebuffer() : pixels_(zeroedPixels()) {}
   Framebuffer(const Framebuffer& other);
   Framebuffer& operator=(const Framebuffer& other);
   // Takes the pixels without copying them; the framebuffer moved from may
   // only be assigned to or destroyed.
-  Framebuffer(Framebuffer&&) noexcept = default;
-  Framebuffer& operator=(Framebuffer&&) noexcept = default;
+  Framebuffer(Framebuffer&& other) noexcept = default;
+  // Exchanges the pixels: the ones this had go when `other` goes.
+  Framebuffer& operator=(Framebuffer&& other) noexcept;
+  // Its pixels are kept for the next framebuffer, when none are yet.
+  ~Framebuffer();
 
   // Fills the screen with colour 0 and sets the drawing colour to 15.
   void clear();
