@@ -153,6 +153,12 @@ class PackedIndexRows final : public RowSource {
   }
   const png_byte* row(int y) override {
     const std::uint8_t* source = indices_ + static_cast<std::size_t>(y) * width_;
+    // Most rows of a screen are the row above again, whose bytes are still here.
+    if (y > 0 && y == packedRow_ + 1 && std::memcmp(source, source - width_, width_) == 0) {
+      packedRow_ = y;
+      return row_.data();
+    }
+    packedRow_ = y;
     const std::size_t pairs = width_ / 2;
     for (std::size_t x = 0; x < pairs; ++x) {
       row_[x] = byteOfPair_[(source[2 * x] & 0x0F) << 4 | (source[2 * x + 1] & 0x0F)];
@@ -166,6 +172,7 @@ class PackedIndexRows final : public RowSource {
   const std::uint8_t* indices_;
   std::array<png_byte, 256> byteOfPair_{};
   std::vector<png_byte> row_;
+  int packedRow_ = -1;  // the row whose bytes row_ holds
 };
 
 Rows rgbRows(int width, int height, const std::uint32_t* pixels) {
@@ -241,6 +248,9 @@ bool encodeRows(int width, int height, RowSource& rows, const Palette* palette, 
     }
     png_set_PLTE(png, info, entries.data(), static_cast<int>(std::max<std::size_t>(palette->count, 1)));
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+#ifdef PNG_CHECK_FOR_INVALID_INDEX_SUPPORTED
+    png_set_check_for_invalid_index(png, 0);  // every index is one of the palette's: it was made from them
+#endif
     png_set_compression_strategy(png, Z_DEFAULT_STRATEGY);
   } else {
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,

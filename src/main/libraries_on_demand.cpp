@@ -106,6 +106,9 @@ CANTORIVELLE_HIDDEN void png_set_IHDR(png_const_structrp png, png_inforp info, p
   CANTORIVELLE_LOADED(libpng, png_set_IHDR)(png, info, width, height, bitDepth, colourType, interlace, compression,
                                              filter);
 }
+CANTORIVELLE_HIDDEN void png_set_check_for_invalid_index(png_structrp png, int allowed) {
+  CANTORIVELLE_LOADED(libpng, png_set_check_for_invalid_index)(png, allowed);
+}
 CANTORIVELLE_HIDDEN void png_set_PLTE(png_structrp png, png_inforp info, png_const_colorp palette, int count) {
   CANTORIVELLE_LOADED(libpng, png_set_PLTE)(png, info, palette, count);
 }
