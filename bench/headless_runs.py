@@ -16,7 +16,7 @@ import wave
 from pathlib import Path
 
 RUNS = 60
-PAIRS = 60
+PAIRS = 200  # the median of 60 moved by half a ratio from run to run on a shared machine
 MEMORY_RUNS = 10
 bench = Path(__file__).resolve().parent
 
