@@ -109,7 +109,6 @@ int runOnMachine(const RunOptions& options, RunOutputs& outputs, const ConsoleFo
   if (options.describe) transcript.emplace(writeTranscriptLine);
   std::optional<MidiKeys> midiKeys;
   if (options.headless) {
-    std::ios::sync_with_stdio(false);
     site = std::make_unique<SimSite>();
   } else {
     std::unique_ptr<WindowSite> window = openWindowSite(*font, options, notices);
