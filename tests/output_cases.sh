@@ -73,6 +73,19 @@ case "$case_name" in
     [[ $(stat -c %a a.wav a.mid a.png a.musicxml | sort -u) == 640 ]] || fail "modes $(stat -c %a a.*), not 640"
     only a.wav a.mid a.png a.musicxml
     ;;
+  each-folder-flushed-once)
+    # Every file is flushed, and each folder once after the last of its files
+    # is in place: four files in two folders take six flushes, not eight.
+    command -v strace >/dev/null || skip "strace is not installed"
+    mkdir notation
+    echo old >a.png
+    strace -f -e trace=fsync -o trace "$program" --headless --wav a.wav --screenshot a.png \
+      --midi notation/a.mid --musicxml notation/a.musicxml < <(melody) 2>err && status=0 || status=$?
+    expect_status 0
+    is_wav a.wav; is_png a.png; is_midi notation/a.mid
+    flushes=$(grep -c 'fsync(' trace)
+    [[ $flushes == 6 ]] || fail "$flushes flushes, not 6: $(grep 'fsync(' trace | tr '\n' ' ')"
+    ;;
   existing-file-keeps-its-mode)
     echo old >a.wav
     chmod 600 a.wav

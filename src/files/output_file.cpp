@@ -219,6 +219,8 @@ void OutputFile::open(bool ending) {
   }
   struct stat folder {};
   if (fstat(folder_.get(), &folder) != 0) failWithErrno(errno);
+  folderDevice_ = folder.st_dev;
+  folderInode_ = folder.st_ino;
   if (hadOldFile_) checkOldFile((folder.st_mode & S_ISVTX) != 0, folder.st_uid);
   // An unnamed file now, which even kill -9 cannot leave behind; a named
   // one only when it is written, so that it exists for as short a time as can be.
@@ -348,6 +350,16 @@ void OutputFile::flush() {
 }
 
 void OutputFile::place(Placing how) {
+  putInPlace(how);
+  flushFolder();
+}
+
+bool OutputFile::sharesFolderWith(const OutputFile& other) const {
+  return kind_ == Kind::regularFile && other.kind_ == Kind::regularFile && folderInode_ != 0 &&
+         folderDevice_ == other.folderDevice_ && folderInode_ == other.folderInode_;
+}
+
+void OutputFile::putInPlace(Placing how) {
   if (kind_ == Kind::stream) {
     const std::vector<std::uint8_t> bytes = std::move(kept_);
     kept_.clear();
@@ -365,6 +377,10 @@ void OutputFile::place(Placing how) {
     replaceOldFile(temporaryName_);
   }
   dropTemporary();
+}
+
+void OutputFile::flushFolder() const {
+  if (kind_ == Kind::stream) return;
   // The new name itself lasts once the folder is on disk too. A folder the
   // user may not read cannot be opened for that, and some file systems
   // cannot flush a folder at all; a disk's failure is said.

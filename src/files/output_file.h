@@ -79,7 +79,16 @@ class OutputFile {
   // pipe. When the old file cannot be replaced, the new one is kept beside
   // it and the error names it. As a new file only, a regular file whose name
   // another file took since open() throws OutputNameTaken and replaces nothing.
+  // Then flushes its folder (flushFolder).
   void place(Placing how = Placing::replacingAnyOldFile);
+  // The same without the folder's flush, for a caller that puts several
+  // files in one folder: it flushes the folder once, after the last.
+  void putInPlace(Placing how = Placing::replacingAnyOldFile);
+  // Flushes a regular file's folder to disk, so that the new name lasts
+  // too; throws OutputError when the disk fails.
+  void flushFolder() const;
+  // Whether both are regular files in the same folder.
+  bool sharesFolderWith(const OutputFile& other) const;
 
   // Gives up the output: the old file stays, and the temporary file's space is freed at once.
   void abandon();
@@ -113,6 +122,8 @@ class OutputFile {
 
   // A regular file: its folder, its name there, and the old file if any.
   FileDescriptor folder_;
+  dev_t folderDevice_ = 0;  // the folder's identity, once open() found it writable
+  ino_t folderInode_ = 0;
   std::string folderPath_;
   std::string name_;
   bool hadOldFile_ = false;

@@ -1,5 +1,7 @@
 #include "main/run_outputs.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "files/quoted_path.h"
@@ -140,11 +142,34 @@ bool RunOutputs::complete(const DisplayServices& io, const ProgramState& state, 
       output.file->abandon();
     }
   }
+  std::vector<const OutputFile*> placed;
   for (Output* output : ready) {
     try {
-      output->file->place();
+      output->file->putInPlace();
+      placed.push_back(output->file.get());
     } catch (const std::exception& error) {
       report(error);
+    }
+  }
+  // Each folder is flushed once, after the last of its files is in place:
+  // on a disk, every flush of a folder is a commit of the file system's
+  // journal. Should a flush fail, each other file there tries and says so.
+  for (auto file = placed.begin(); file != placed.end(); ++file) {
+    if (std::any_of(placed.begin(), file, [&](const OutputFile* earlier) { return earlier->sharesFolderWith(**file); })) {
+      continue;
+    }
+    try {
+      (*file)->flushFolder();
+    } catch (const OutputError& error) {
+      report(error);
+      for (auto other = std::next(file); other != placed.end(); ++other) {
+        if (!(*other)->sharesFolderWith(**file)) continue;
+        try {
+          (*other)->flushFolder();
+        } catch (const OutputError& otherError) {
+          report(otherError);
+        }
+      }
     }
   }
   return allWritten;
