@@ -152,6 +152,7 @@ TEST(Framebuffer, ANewFramebufferIsBlankAfterOnesThatWentDrawnOn) {
        }},
   };
   for (const auto& [how, go] : goings) {
+    const Framebuffer takesAnySpare;  // so that the one that goes leaves its pages to `next`
     go();
     Framebuffer next;
     EXPECT_EQ(countColour(next, 0), 640 * 480) << how;
