@@ -79,8 +79,10 @@ case "$case_name" in
     command -v strace >/dev/null || skip "strace is not installed"
     mkdir notation
     echo old >a.png
-    strace -f -e trace=fsync -o trace "$program" --headless --wav a.wav --screenshot a.png \
-      --midi notation/a.mid --musicxml notation/a.musicxml < <(melody) 2>err && status=0 || status=$?
+    # LeakSanitizer cannot work under ptrace: this run alone goes without it.
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" strace -f -e trace=fsync -o trace \
+      "$program" --headless --wav a.wav --screenshot a.png --midi notation/a.mid --musicxml notation/a.musicxml \
+      < <(melody) 2>err && status=0 || status=$?
     expect_status 0
     is_wav a.wav; is_png a.png; is_midi notation/a.mid
     flushes=$(grep -c 'fsync(' trace)
