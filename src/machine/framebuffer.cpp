@@ -24,6 +24,13 @@ struct SparePixels {
 std::mutex spareGuard;
 SparePixels spare;
 
+// Sets the rows from `top` to `bottom` to colour 0; none when top > bottom.
+void zeroRows(Framebuffer::Pixels& pixels, int top, int bottom) {
+  if (top > bottom) return;
+  std::fill(pixels.begin() + top * Framebuffer::kWidth, pixels.begin() + (bottom + 1) * Framebuffer::kWidth,
+            std::uint8_t{0});
+}
+
 }  // namespace
 
 Framebuffer::OwnedPixels Framebuffer::zeroedPixels() {
@@ -33,10 +40,7 @@ Framebuffer::OwnedPixels Framebuffer::zeroedPixels() {
     taken = std::exchange(spare, SparePixels{});
   }
   if (taken.pixels != nullptr) {
-    if (taken.dirtyTop <= taken.dirtyBottom) {
-      std::memset(taken.pixels->data() + taken.dirtyTop * kWidth, 0,
-                  static_cast<std::size_t>(taken.dirtyBottom - taken.dirtyTop + 1) * kWidth);
-    }
+    zeroRows(*taken.pixels, taken.dirtyTop, taken.dirtyBottom);
     return OwnedPixels(taken.pixels);
   }
   // An array of bytes begins its life in the zeroed storage calloc gives.
@@ -76,9 +80,7 @@ Framebuffer& Framebuffer::operator=(const Framebuffer& other) {
 }
 
 void Framebuffer::clear() {
-  if (dirtyTop_ <= dirtyBottom_) {
-    std::fill(pixels_->begin() + dirtyTop_ * kWidth, pixels_->begin() + (dirtyBottom_ + 1) * kWidth, std::uint8_t{0});
-  }
+  zeroRows(*pixels_, dirtyTop_, dirtyBottom_);
   dirtyTop_ = kHeight;
   dirtyBottom_ = -1;
   drawingColour_ = kDefaultDrawingColour;
